@@ -1,0 +1,158 @@
+// gettables: the tables that SQL select statements read, from files or
+// standard input.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "elapsed_time.h"
+#include "input.h"
+#include "uGetTables.h"
+
+namespace {
+
+using sqltables::cli::ReadWhole;
+using sqltables::cli::SplitAtNul;
+using sqltables::cli::ToCrLf;
+using sqltables::cli::ToLf;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct Options {
+  std::vector<std::string> files;
+  bool raw = false;
+  bool null_separated = false;
+  int repeat = 1;
+  bool timed = false;
+};
+
+void Write(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+// Runs the extraction `repeat` times and reports the time on standard error
+// when asked to.
+std::string Extract(std::string_view statement, const Options& options) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::string result;
+  for (int i = 0; i < options.repeat; ++i) {
+    sqltables::GetTables(statement, 0, result);
+  }
+  if (options.timed) {
+    const auto elapsed = std::chrono::round<std::chrono::milliseconds>(
+        Clock::now() - start);
+    std::fprintf(stderr, "%d x GetTables - time:%s\n", options.repeat,
+                 sqltables::FormatElapsed(elapsed.count()).c_str());
+  }
+  return result;
+}
+
+void ProcessStatement(std::string_view statement, const Options& options) {
+  if (options.raw) {
+    Write(Extract(statement, options));
+  } else {
+    Write(ToLf(Extract(ToCrLf(statement), options)));
+  }
+  if (options.null_separated) Write(std::string_view("\0", 1));
+}
+
+void ProcessContent(std::string_view content, const Options& options) {
+  if (!options.null_separated) {
+    ProcessStatement(content, options);
+    return;
+  }
+  for (std::string_view statement : SplitAtNul(content)) {
+    ProcessStatement(statement, options);
+  }
+}
+
+// Processes every input; returns false when one could not be read.
+bool ProcessFiles(const Options& options) {
+  // Several inputs get "==> FILE <==" headers, as head(1) writes them;
+  // NUL-separated output stays a plain stream of results.
+  const bool headers = options.files.size() > 1 && !options.null_separated;
+  bool all_read = true;
+  bool first = true;
+  std::string content;
+  std::string error;
+  for (const std::string& path : options.files) {
+    if (!ReadWhole(path, content, error)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "gettables: %s: %s\n", path.c_str(), error.c_str());
+      all_read = false;
+      continue;
+    }
+    if (headers) {
+      const std::string name = path == "-" ? "standard input" : path;
+      Write((first ? "==> " : "\n==> ") + name + " <==\n");
+    }
+    first = false;
+    ProcessContent(content, options);
+  }
+  return all_read;
+}
+
+// Flushes standard output; false (with a message) when the bytes were lost.
+bool FinishOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "gettables: write error: %s\n", std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  CLI::App app(
+      "List the tables that the FROM clause of each SQL select statement "
+      "reads,\none per line; a nested select, or an item of three or more "
+      "words,\nshows its alias and adds a line \"//what=alias\" at the end.\n\n"
+      "Each FILE holds one statement; with no FILE, or when FILE is -, "
+      "standard\ninput is read. Exit status: 0 on success, 1 when an input "
+      "could not be\nread or the output could not be written, 2 on bad usage.",
+      "gettables");
+  app.add_option("FILE", options.files, "Input files (default: -)");
+  app.add_flag("--raw", options.raw,
+               "Pass the bytes unchanged and write the result byte for byte, "
+               "CR LF line ends included (default: line breaks become CR LF "
+               "on input and LF on output)");
+  app.add_flag("-0,--null", options.null_separated,
+               "Each input holds many statements, each ended by a NUL byte; "
+               "each result is written followed by a NUL byte");
+  app.add_option("--repeat", options.repeat,
+                 "Extract N times per statement, write the result once and "
+                 "report the time on standard error")
+      ->type_name("N")
+      ->check(CLI::Range(1, INT_MAX));
+  app.set_version_flag("--version", std::string("gettables " SQLTABLES_VERSION));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr,
+                 "gettables: %s\nUsage: gettables [OPTIONS] [FILE...]\n"
+                 "Try 'gettables --help' for more information.\n",
+                 e.what());
+    return kExitUsage;
+  }
+  options.timed = app.count("--repeat") > 0;
+  if (options.files.empty()) options.files.push_back("-");
+
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  const bool all_read = ProcessFiles(options);
+  const bool written = FinishOutput();
+  return all_read && written ? kExitOk : kExitFailure;
+}

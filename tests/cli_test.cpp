@@ -1,0 +1,157 @@
+// The command-line tool, run as a process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "sample_statement.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sqltables::testing::kSampleStatement;
+using sqltables::testing::kSampleTables;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class GettablesTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("gettables_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteFile(const std::string& name, std::string_view content) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+    return path.string();
+  }
+
+  static std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  // Runs gettables with `args` (shell words) on `input`; `out` may name
+  // another place for standard output.
+  RunResult Run(const std::string& args, std::string_view input = "",
+                const std::string& out = "") {
+    const std::string in = WriteFile("stdin", input);
+    const fs::path out_path = out.empty() ? dir_ / "stdout" : fs::path(out);
+    const std::string command = "cd '" + dir_.string() + "' && '" GETTABLES_PATH
+                                "' " + args + " <'" + in + "' >'" +
+                                out_path.string() + "' 2>'" +
+                                (dir_ / "stderr").string() + "'";
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    if (out.empty()) result.out = ReadFile(out_path);
+    result.err = ReadFile(dir_ / "stderr");
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+std::string ToLf(std::string_view text) {
+  return std::regex_replace(std::string(text), std::regex("\r\n"), "\n");
+}
+
+TEST_F(GettablesTool, RawWritesTheExactResult) {
+  const RunResult r = Run("--raw", kSampleStatement);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kSampleTables);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(GettablesTool, TextModeReadsAnyLineBreakAndWritesLf) {
+  const std::string lf = ToLf(kSampleStatement);
+  EXPECT_EQ(Run("", lf).out, ToLf(kSampleTables));
+  EXPECT_EQ(Run("-", kSampleStatement).out, ToLf(kSampleTables));
+  // Every break becomes a CR LF, which reads as a blank.
+  EXPECT_EQ(Run("", "select a\nfrom t1\rt2").out, "t1 t2\n");
+  // Raw passes lone breaks on: an LF is no blank before "from", and a lone
+  // CR ends an item.
+  EXPECT_EQ(Run("--raw", "select a\nfrom t").out, "");
+  EXPECT_EQ(Run("--raw", "select * from t1\rt2").out, "t1\r\nt2\r\n");
+}
+
+TEST_F(GettablesTool, NullSeparatedBatch) {
+  const std::string batch("select * from a\0update b\0select * from c, d", 44);
+  EXPECT_EQ(Run("-0 --raw", batch).out,
+            std::string("a\r\n\0\0c\r\nd\r\n\0", 12));
+  EXPECT_EQ(Run("--null", batch + '\0').out, std::string("a\n\0\0c\nd\n\0", 10));
+  EXPECT_EQ(Run("-0", "").out, "");
+  EXPECT_EQ(Run("-0", std::string_view("\0", 1)).out, std::string(1, '\0'));
+}
+
+TEST_F(GettablesTool, SeveralFilesGetHeaders) {
+  const std::string a = WriteFile("a.sql", "select * from t1");
+  const std::string b = WriteFile("b.sql", "select * from t2, t3");
+  const RunResult r = Run("a.sql - b.sql", "select * from s");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "==> a.sql <==\nt1\n\n==> standard input <==\ns\n\n"
+            "==> b.sql <==\nt2\nt3\n");
+}
+
+TEST_F(GettablesTool, UnreadableInputIsReportedAndTheRestDone) {
+  WriteFile("a.sql", "select * from t1");
+  fs::create_directory(dir_ / "dir");
+  const RunResult r = Run("missing.sql a.sql dir", "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "==> a.sql <==\nt1\n");
+  EXPECT_EQ(r.err,
+            "gettables: missing.sql: No such file or directory\n"
+            "gettables: dir: Is a directory\n");
+}
+
+TEST_F(GettablesTool, RepeatReportsTheTime) {
+  const RunResult r = Run("--repeat 3", "select * from t");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "t\n");
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex(R"(3 x GetTables - time:\d\d:\d\d\.\d\d\d\n)")))
+      << r.err;
+}
+
+TEST_F(GettablesTool, BadUsageExitsWithTwo) {
+  for (const char* args : {"--repeat 0", "--repeat -1", "--repeat abc",
+                           "--repeat", "--no-such-option"}) {
+    const RunResult r = Run(args, "select * from t");
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_NE(r.err.find("Usage: gettables"), std::string::npos) << args;
+  }
+}
+
+TEST_F(GettablesTool, HelpAndVersion) {
+  const RunResult help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--raw"), std::string::npos);
+  const RunResult version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("gettables ", 0), 0u);
+}
+
+TEST_F(GettablesTool, LostOutputIsAFailure) {
+  const RunResult r = Run("", "select * from t", "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gettables: write error: No space left on device\n");
+}
+
+}  // namespace
