@@ -58,15 +58,22 @@ void MaskQuotedText(std::string& search) {
 }
 
 // Deletes one blank of each pair until no two blanks follow each other in
-// the search copy. After a deletion at p, the byte before p is no blank, so
-// the next pair cannot start before p.
+// the search copy, in one pass: of each run of blanks, one stays. A blank of
+// the search copy is never masked, so the output copy holds a blank at the
+// same place, and which blank of a run stays makes no difference.
 void CollapseBlankRuns(WorkingCopies& copies) {
-  TextPos p = FindText("  ", copies.search);
-  while (p > 0) {
-    DeleteRange(copies.search, p, 1);
-    DeleteRange(copies.output, p, 1);
-    p = FindFrom("  ", copies.search, p);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < copies.search.size(); ++i) {
+    if (copies.search[i] == ' ' && kept > 0 &&
+        copies.search[kept - 1] == ' ') {
+      continue;
+    }
+    copies.search[kept] = copies.search[i];
+    copies.output[kept] = copies.output[i];
+    ++kept;
   }
+  copies.search.resize(kept);
+  copies.output.resize(kept);
 }
 
 // Every position of `keyword` in `search`, each search starting two bytes
