@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the project and lists the tables of the sample statement, or of
-# the statement on standard input when one is piped in.
+# Builds the project and starts the window "SQL Tables".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/build.sh >&2
-if [ -t 0 ]; then
-  exec build/src/cli/gettables examples/sample.sql
+bash tools/build.sh >/dev/null
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "sqltables: no display (DISPLAY is not set); for the command-line tool run: build/src/cli/gettables examples/sample.sql" >&2
+  exit 1
 fi
-exec build/src/cli/gettables "$@"
+exec build/src/app/sqltables "$@"

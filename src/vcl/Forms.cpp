@@ -21,7 +21,9 @@ TScreen the_screen;
 // Classic Windows faces: where a file of the face is installed it is loaded,
 // and a missing face falls back to metric-compatible or plain faces.
 void ProvideClassicFonts() {
-  const char* const files[] = {"/usr/share/wine/fonts/ms_sans_serif.ttf"};
+  const char* const files[] = {"/usr/share/wine/fonts/ms_sans_serif.ttf",
+                               "/usr/share/wine/fonts/tahoma.ttf",
+                               "/usr/share/wine/fonts/tahomabd.ttf"};
   for (const char* file : files) {
     if (QFileInfo::exists(QString::fromLatin1(file))) {
       QFontDatabase::addApplicationFont(QString::fromLatin1(file));
@@ -37,6 +39,19 @@ void ProvideClassicFonts() {
        QStringLiteral("Sans Serif")});
 }
 
+// The installed face of "MS Sans Serif" has no bold, and the font engine does
+// not embolden it; its successor Tahoma, of near-identical metrics, has one.
+void UseBoldFaceFor(QWidget* widget) {
+  QFont font = widget->font();
+  if (!widget->testAttribute(Qt::WA_SetFont) || !font.bold() ||
+      font.family() != QStringLiteral("MS Sans Serif") ||
+      !QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+    return;
+  }
+  font.setFamily(QStringLiteral("Tahoma"));
+  widget->setFont(font);
+}
+
 }  // namespace
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
@@ -45,6 +60,8 @@ void TForm::Loaded() {
   const QVariant left = property("Left");
   const QVariant top = property("Top");
   if (left.isValid() && top.isValid()) move(left.toInt(), top.toInt());
+  UseBoldFaceFor(this);
+  for (QWidget* child : findChildren<QWidget*>()) UseBoldFaceFor(child);
   for (TLabel* label : findChildren<TLabel*>()) label->adjustSize();
 }
 
