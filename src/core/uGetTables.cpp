@@ -99,6 +99,11 @@ void MarkQuotedBlanks(WorkingCopies& copies) {
   }
 }
 
+// Depth + 1, wrapping at the end of the range as 32-bit arithmetic does.
+int NextDepth(int Depth) {
+  return static_cast<int>(static_cast<unsigned>(Depth) + 1u);
+}
+
 void CutBoth(WorkingCopies& copies, TextPos count) {
   copies.search = CopyRange(copies.search, 1, count);
   copies.output = CopyRange(copies.output, 1, count);
@@ -234,7 +239,7 @@ void ExpandNestedSelects(WorkingCopies& copies, int Depth) {
     DeleteRange(copies.output, p, e - p + 1);
 
     std::string nested_result;
-    GetTables(nested, Depth + 1, nested_result);
+    GetTables(nested, NextDepth(Depth), nested_result);
     const std::string piece = NestedPiece(std::move(nested_result));
     InsertText(piece, copies.search, p);
     InsertText(piece, copies.output, p);

@@ -1,0 +1,153 @@
+// Speed of GetTables on the sample statement, a corpus of real statements
+// and generated statements of several shapes and sizes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "uGetTables.h"
+
+namespace {
+
+const std::string kSample =
+    "select \r\n  a,b,c, \r\n  (select a from t) as S ,\r\n"
+    "  d, 'froim string select'\r\nfrom \r\n  \"T1.alfa\",\r\n  t2.beta A, \r\n"
+    "  (select * from R as E  Left join KK on (E.a=KK.y)  where a>5)  T3,\r\n"
+    "  (select a from P) as F ) as T4  left join T5  on (T4.a=T5.b), \r\n"
+    "  T6 as B  (left join T7 C on C.x=B.y),\r\n"
+    "  T8 D  join T9 as Z on D.x=Z.y,\r\n"
+    "  T10*, 'c:\\db\\a.dbf' as T11\r\nwhere ...\r\norder by xyz\r\n";
+
+// The corpus, read with CR LF line ends as the window holds text.
+const std::vector<std::string>& Corpus() {
+  static const std::vector<std::string> statements = [] {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(SQLTABLES_CORPUS_DIR)) {
+      if (entry.path().extension() == ".sql") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> texts;
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      std::string crlf;
+      for (char c : text.str()) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+      }
+      texts.push_back(std::move(crlf));
+    }
+    return texts;
+  }();
+  return statements;
+}
+
+std::string Repeat(std::string_view piece, std::size_t size) {
+  std::string text;
+  text.reserve(size + piece.size());
+  while (text.size() < size) text += piece;
+  return text;
+}
+
+// Statements of `size` bytes in the shapes that stress each phase.
+std::string Shape(int shape, std::size_t size) {
+  switch (shape) {
+    case 0:  // a long FROM list of names, commas and joins
+      return "select * from " +
+             Repeat("t1 a, s.t2 b join t3 on a.x = b.y left join t4, ", size);
+    case 1:  // a long select list with blank runs, quotes and parentheses
+      return "select " +
+             Repeat("f(a,   b),  'x ( y',  \"q  r\" ,   (c + d) ,   ", size) +
+             " from t";
+    case 2:  // many nested selects in the FROM
+      return "select * from " +
+             Repeat("(select a from (select b from t1, t2) x) y, ", size);
+    case 3:  // blanks only
+      return std::string(size, ' ');
+    default:  // one unclosed quote
+      return "select 'x" + Repeat("abc def ", size);
+  }
+}
+
+const char* const kShapeNames[] = {"from_list", "select_list", "nested",
+                                   "blanks", "open_quote"};
+
+// The costliest statement within the FROM limit: nested selects as deep as
+// they go, and then as many side by side as fit.
+std::string WorstCase(bool side_by_side) {
+  std::string statement = "select * from ";
+  if (side_by_side) {
+    return statement + Repeat("(select a from t),", 30000);
+  }
+  std::string nested = "t";
+  while (nested.size() + 30 < 30000) nested = "(select * from " + nested + ")";
+  return statement + nested;
+}
+
+void BM_Sample(benchmark::State& state) {
+  std::string result;
+  for (auto _ : state) {
+    sqltables::GetTables(kSample, 0, result);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(kSample.size()));
+}
+BENCHMARK(BM_Sample);
+
+void BM_Corpus(benchmark::State& state) {
+  const std::vector<std::string>& corpus = Corpus();
+  std::size_t bytes = 0;
+  for (const std::string& s : corpus) bytes += s.size();
+  std::string result;
+  for (auto _ : state) {
+    for (const std::string& statement : corpus) {
+      sqltables::GetTables(statement, 0, result);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<int64_t>(corpus.size()));
+}
+BENCHMARK(BM_Corpus)->Unit(benchmark::kMicrosecond);
+
+void BM_Shape(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  const std::string statement =
+      Shape(shape, static_cast<std::size_t>(state.range(1)));
+  state.SetLabel(kShapeNames[shape]);
+  std::string result;
+  for (auto _ : state) {
+    sqltables::GetTables(statement, 0, result);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(statement.size()));
+}
+BENCHMARK(BM_Shape)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1 << 10, 64 << 10, 1 << 20, 64 << 20}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_WorstCase(benchmark::State& state) {
+  const std::string statement = WorstCase(state.range(0) != 0);
+  state.SetLabel(state.range(0) ? "side_by_side" : "deepest");
+  std::string result;
+  for (auto _ : state) {
+    sqltables::GetTables(statement, 0, result);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(statement.size()));
+}
+BENCHMARK(BM_WorstCase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
