@@ -6,13 +6,29 @@
 #include <vector>
 
 #include "sample_statement.h"
-#include "uGetTables_phases.h"
+#include "get_tables_reference.h"
 
 namespace sqltables {
 namespace {
 
 using testing::kSampleStatement;
 using testing::kSampleTables;
+using reference::FindOwnFrom;
+using reference::FromRemainder;
+
+using Engine = void (*)(std::string_view, int, std::string&);
+
+// Every result is checked on the fast engine and on the reference.
+const std::pair<const char*, Engine> kEngines[] = {
+    {"fast", &sqltables::GetTables},
+    {"reference", &reference::GetTables},
+};
+
+std::string Extracted(Engine engine, std::string_view statement, int depth = 0) {
+  std::string result = "stale";
+  engine(statement, depth, result);
+  return result;
+}
 
 // Lines joined with CR LF after each, as GetTables writes them.
 std::string Joined(std::initializer_list<std::string_view> lines) {
@@ -161,8 +177,11 @@ TEST(GetTables, ItemsJoinCutsAndAliasLines) {
        Joined({Repeat("\xC3\xA4", 127) + "\xC3",
                "//t a=" + Repeat("\xC3\xA4", 127) + "\xC3"})},
   };
-  for (const ResultCase& c : cases) {
-    EXPECT_EQ(GetTables(c.statement), c.expected) << c.statement.substr(0, 80);
+  for (const auto& [name, engine] : kEngines) {
+    for (const ResultCase& c : cases) {
+      EXPECT_EQ(Extracted(engine, c.statement), c.expected)
+          << name << ": " << c.statement.substr(0, 80);
+    }
   }
 }
 
@@ -172,26 +191,33 @@ TEST(GetTables, NestedCallsKeepItemsWholeAndQuotedBlanksMarked) {
        Joined({"R E", "KK"})},
       {"select * from 'my table' x y", Joined({"'my\xFFtable' x y"})},
   };
-  for (const ResultCase& c : cases) {
-    std::string result = "stale";
-    GetTables(c.statement, 1, result);
-    EXPECT_EQ(result, c.expected);
+  for (const auto& [name, engine] : kEngines) {
+    for (const ResultCase& c : cases) {
+      EXPECT_EQ(Extracted(engine, c.statement, 1), c.expected) << name;
+    }
   }
 }
 
 TEST(GetTables, SampleStatementGivesItsThirteenLines) {
   ASSERT_EQ(kSampleStatement.size(), 378u);
   ASSERT_EQ(kSampleTables.size(), 107u);
-  EXPECT_EQ(GetTables(kSampleStatement), kSampleTables);
+  for (const auto& [name, engine] : kEngines) {
+    EXPECT_EQ(Extracted(engine, kSampleStatement), kSampleTables) << name;
+  }
 }
 
 TEST(GetTables, ResultIsResetAndStatementUntouched) {
-  std::string result = "stale";
-  GetTables("delete from t", 0, result);
-  EXPECT_EQ(result, "");
-  const std::string statement(kSampleStatement);
-  GetTables(statement, 0, result);
-  EXPECT_EQ(statement, kSampleStatement);
+  for (const auto& [name, engine] : kEngines) {
+    EXPECT_EQ(Extracted(engine, "delete from t"), "") << name;
+    const std::string statement(kSampleStatement);
+    std::string result;
+    engine(statement, 0, result);
+    EXPECT_EQ(statement, kSampleStatement) << name;
+  }
+  // The result variable may hold the statement itself.
+  std::string in_place(kSampleStatement);
+  GetTables(in_place, 0, in_place);
+  EXPECT_EQ(in_place, kSampleTables);
 }
 
 }  // namespace

@@ -1,308 +1,341 @@
-// The extraction, phase by phase, on the operations of text.h.
+// The extraction in a few linear passes: the statement is normalised once,
+// the FROM remainder is copied out of it, nested selects are replaced in one
+// left-to-right sweep, and the items are split in one streamed pass.
 #include "uGetTables.h"
 
-#include "uGetTables_phases.h"
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "item_splitter.h"
+#include "keywords.h"
+#include "statement_normaliser.h"
 
 namespace sqltables {
 
 namespace {
 
 // The longest FROM remainder that is looked at.
-constexpr TextPos kMaxRemainder = 30000;
-// The longest alias that SplitAlias keeps.
-constexpr TextPos kMaxAlias = 255;
+constexpr std::size_t kMaxRemainder = 30000;
+// The longest alias that an alias line keeps.
+constexpr std::size_t kMaxAlias = 255;
 // Stands for a blank inside quoted text from the FROM remainder on.
 constexpr char kQuotedBlank = '\xFF';
+constexpr std::string_view kNestedSelect = "( select ";
+// Bytes before a replaced nested select that are searched again: one less
+// than the longest pattern sought ("( select ").
+constexpr std::size_t kLookBehind = kNestedSelect.size() - 1;
+// Buffers larger than this are released after a call instead of kept.
+constexpr std::size_t kKeptCapacity = 1 << 20;
 
-// Quote state while a text is walked: either quote opens a stretch that only
-// the same quote closes.
-struct QuoteState {
-  bool in_single = false;
-  bool in_double = false;
+// Everything one call works on. Calls reuse the state of their nesting
+// level, so a steady stream of statements allocates nothing.
+struct CallState {
+  NormalisedStatement statement;
+  // The FROM remainder, lower-cased and masked, and as typed.
+  std::string search;
+  std::string output;
+  ItemList items;
+  std::string aliases;
+  std::string scratch;
+  std::string nested_result;
+  std::string piece;
 
-  // Returns true when `c` is a quote that flipped a flag.
-  bool Flip(char c) {
-    if (c == '\'' && !in_double) {
-      in_single = !in_single;
-      return true;
+  void ReleaseLargeBuffers() {
+    if (statement.text.capacity() > kKeptCapacity) {
+      std::string().swap(statement.text);
     }
-    if (c == '"' && !in_single) {
-      in_double = !in_double;
-      return true;
+    if (statement.froms.capacity() * sizeof(TextPos) > kKeptCapacity) {
+      std::vector<TextPos>().swap(statement.froms);
+      std::vector<TextPos>().swap(statement.selects);
     }
-    return false;
   }
-  bool Quoted() const { return in_single || in_double; }
 };
 
-std::string Normalise(std::string copy, bool keeps_case) {
-  copy = ReplaceAll(copy, kCrLf, " ");
-  copy = ReplaceAll(copy, "(", " ( ");
-  copy = ReplaceAll(copy, " ,", ",");
-  // The search copy is lower-case already; the output copy drops the word
-  // "as" in any case at the same places.
-  copy = keeps_case ? ReplaceAllNoCase(copy, " as ", " ")
-                    : ReplaceAll(copy, " as ", " ");
-  const std::string trimmed = TrimBlanks(copy);
-  std::string padded;
-  padded.reserve(trimmed.size() + 2);
-  padded.append(1, ' ').append(trimmed).append(1, ' ');
-  return padded;
-}
-
-void MaskQuotedText(std::string& search) {
-  QuoteState quotes;
-  for (char& c : search) {
-    if (!quotes.Flip(c) && quotes.Quoted()) c = '$';
+// The states of the nesting levels of the calls running on this thread.
+class StatePool {
+ public:
+  CallState& Enter() {
+    if (depth_ == states_.size()) states_.push_back(std::make_unique<CallState>());
+    return *states_[depth_++];
   }
-}
-
-// Deletes one blank of each pair until no two blanks follow each other in
-// the search copy, in one pass: of each run of blanks, one stays. A blank of
-// the search copy is never masked, so the output copy holds a blank at the
-// same place, and which blank of a run stays makes no difference.
-void CollapseBlankRuns(WorkingCopies& copies) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < copies.search.size(); ++i) {
-    if (copies.search[i] == ' ' && kept > 0 &&
-        copies.search[kept - 1] == ' ') {
-      continue;
-    }
-    copies.search[kept] = copies.search[i];
-    copies.output[kept] = copies.output[i];
-    ++kept;
+  void Leave(CallState& state) {
+    state.ReleaseLargeBuffers();
+    --depth_;
   }
-  copies.search.resize(kept);
-  copies.output.resize(kept);
+
+ private:
+  std::vector<std::unique_ptr<CallState>> states_;
+  std::size_t depth_ = 0;
+};
+
+thread_local StatePool pool;
+
+class PooledState {
+ public:
+  PooledState() : state_(pool.Enter()) {}
+  ~PooledState() { pool.Leave(state_); }
+  PooledState(const PooledState&) = delete;
+  PooledState& operator=(const PooledState&) = delete;
+  CallState& operator*() { return state_; }
+
+ private:
+  CallState& state_;
+};
+
+int NextDepth(int depth) {
+  return static_cast<int>(static_cast<unsigned>(depth) + 1u);
 }
 
-// Every position of `keyword` in `search`, each search starting two bytes
-// behind the previous find so that a shared blank still counts, beginning
-// with `first`.
-std::vector<TextPos> KeywordPositions(std::string_view keyword,
-                                      std::string_view search, TextPos first) {
-  std::vector<TextPos> positions;
-  for (TextPos p = first; p > 0; p = FindFrom(keyword, search, p + 2)) {
-    positions.push_back(p);
-  }
-  return positions;
+std::string_view TrimView(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  return text.substr(begin, end - begin);
 }
 
-void MarkQuotedBlanks(WorkingCopies& copies) {
-  QuoteState quotes;
-  for (std::size_t i = 0; i < copies.output.size(); ++i) {
-    const char c = copies.output[i];
-    if (!quotes.Flip(c) && c == ' ' && quotes.Quoted()) {
-      copies.output[i] = kQuotedBlank;
-      copies.search[i] = kQuotedBlank;
-    }
-  }
-}
-
-// Depth + 1, wrapping at the end of the range as 32-bit arithmetic does.
-int NextDepth(int Depth) {
-  return static_cast<int>(static_cast<unsigned>(Depth) + 1u);
-}
-
-void CutBoth(WorkingCopies& copies, TextPos count) {
-  copies.search = CopyRange(copies.search, 1, count);
-  copies.output = CopyRange(copies.output, 1, count);
-}
-
-// Position of the ")" that closes the "(" at `open`, or length + 1.
-TextPos MatchingParenthesis(std::string_view search, TextPos open) {
-  int level = 1;
-  for (TextPos e = open + 1; e <= static_cast<TextPos>(search.size()); ++e) {
-    const char c = search[e - 1];
-    if (c == '(') ++level;
-    if (c == ')' && --level == 0) return e;
-  }
-  return static_cast<TextPos>(search.size()) + 1;
-}
-
-// True when a clause keyword stands before `p`; the copies are then cut at
-// the first such keyword in table order.
-bool CutAtKeywordBefore(WorkingCopies& copies, TextPos p) {
-  for (std::string_view keyword : ClauseKeywords) {
-    const TextPos q = FindText(keyword, copies.search);
-    if (q > 0 && q < p) {
-      CutBoth(copies, q);
-      return true;
-    }
-  }
-  return false;
-}
-
-// The nested table list as one piece of text: a single line as it is,
-// several lines as a brace group joined by blanks.
-std::string NestedPiece(std::string nested_result) {
-  nested_result = TrimBlanks(nested_result);
-  if (FindText(kCrLf, nested_result) > 0) {
-    nested_result = "{" + nested_result + "}";
-  }
-  return ReplaceAll(nested_result, kCrLf, " ");
-}
-
-// Cuts the join condition, or a trailing join word, off one item.
-std::string CutJoinCondition(const std::string& line) {
-  const std::string candidate = line + " ";
-  const std::string lower = LowerAscii(candidate);
-  for (std::string_view keyword : JoinKeywords) {
-    const TextPos cut = FindText(keyword, lower);
-    if (cut > 0) return TrimBlanks(CopyRange(candidate, 1, cut));
-  }
-  return line;
-}
-
-// True when `s` holds at least two blanks.
-bool HasTwoBlanks(const std::string& s) {
-  const TextPos f = FindText(" ", s);
-  return f > 0 && FindFrom(" ", s, f + 1) > 0;
-}
-
-// Steps 1 to 12: the FROM remainder, or nullopt when there is none.
-std::optional<WorkingCopies> LocateRemainder(std::string_view statement,
-                                             int Depth) {
-  WorkingCopies copies = NormaliseStatement(statement);
-  if (FindText(" select ", copies.search) != 1) return std::nullopt;
-
-  const std::optional<TextPos> from =
-      FindOwnFrom(KeywordPositions(" select ", copies.search, 1),
-                  KeywordPositions(" from ", copies.search,
-                                   FindText(" from ", copies.search)));
-  if (!from) return std::nullopt;
-
-  copies.search = CopyRange(copies.search, *from + 6, kMaxRemainder);
-  copies.output = CopyRange(copies.output, *from + 6, kMaxRemainder);
-  MarkQuotedBlanks(copies);
-  // Without parentheses there is no nested select to expand, and the early
-  // cut spares the later phases the text behind the clause.
-  if (FindText("(", copies.search) == 0) CutAtClauseKeyword(copies);
-  ExpandNestedSelects(copies, Depth);
-  CutAtClauseKeyword(copies);
-  return copies;
-}
-
-}  // namespace
-
-WorkingCopies NormaliseStatement(std::string_view statement) {
-  WorkingCopies copies{Normalise(LowerAscii(statement), false),
-                       Normalise(std::string(statement), true)};
-  MaskQuotedText(copies.search);
-  CollapseBlankRuns(copies);
-  return copies;
-}
-
+// The statement's own " from " among every " select " (the first at 1)
+// and every " from ": a select before the current from opens a level, a
+// from closes one. Once as many selects as froms are counted, or the
+// selects are used up, the walk runs to the last from.
 std::optional<TextPos> FindOwnFrom(const std::vector<TextPos>& selects,
                                    const std::vector<TextPos>& froms) {
   const std::size_t m = selects.size();
   const std::size_t n = froms.size();
   if (n == 0) return std::nullopt;
   if (n == 1) return froms[0];
-  // A select before the current from opens a level, a from closes one; the
-  // walk ends at the from that closes the statement's own level, or at the
-  // last from once as many selects as froms are counted. j and k are
-  // 1-based; k stays below j, and j never passes n inside the loop.
-  int open = 1;
-  std::size_t j = 2;
-  std::size_t k = 1;
+  std::size_t open = 1;
+  std::size_t j = 1;  // 0-based: the next select
+  std::size_t k = 0;  // 0-based: the current from
   for (;;) {
-    if (j > m || selects[j - 1] < froms[k - 1]) {
+    if (j >= m || selects[j] < froms[k]) {
       ++open;
-      ++j;
-      if (j > n) return froms[n - 1];
+      if (++j >= n) return froms[n - 1];
     } else {
-      --open;
-      if (open == 0) return froms[k - 1];
+      if (--open == 0) return froms[k];
       ++k;
     }
   }
 }
 
-void CutAtClauseKeyword(WorkingCopies& copies) {
+// Copies the at most 30000 bytes behind the " from " at `from` into both
+// copies: masked and lower-cased for searching, and with each quoted blank
+// marked in both. The quote state is clear there, since the " from " itself
+// stood outside quotes.
+void TakeRemainder(std::string_view text, TextPos from, CallState& state) {
+  const std::size_t begin = static_cast<std::size_t>(from) + 5;
+  const std::size_t size =
+      begin < text.size() ? std::min(kMaxRemainder, text.size() - begin) : 0;
+  state.output.assign(text.data() + begin, size);
+  state.search.resize(size);
+  bool in_single = false;
+  bool in_double = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = state.output[i];
+    if (FlipQuote(c, in_single, in_double)) {
+      state.search[i] = c;
+    } else if (!(in_single || in_double)) {
+      state.search[i] = LowerAsciiChar(c);
+    } else if (c == ' ') {
+      state.search[i] = kQuotedBlank;
+      state.output[i] = kQuotedBlank;
+    } else {
+      state.search[i] = '$';
+    }
+  }
+}
+
+void CutBoth(CallState& state, std::size_t size) {
+  state.search.resize(size);
+  state.output.resize(size);
+}
+
+// Cuts both copies behind the leading blank of the first clause keyword, in
+// table order, that occurs in `search` before `limit`; true when cut.
+bool CutAtClauseKeyword(CallState& state, std::size_t from, std::size_t limit) {
+  const std::string_view region =
+      std::string_view(state.search).substr(from, limit - from);
   for (std::string_view keyword : ClauseKeywords) {
-    const TextPos p = FindText(keyword, copies.search);
-    if (p > 0) {
-      CutBoth(copies, p);
+    const std::size_t q = region.find(keyword);
+    if (q != std::string_view::npos) {
+      CutBoth(state, from + q + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Index of the ")" that closes the "(" at `open`, or the size of `search`.
+std::size_t MatchingParenthesis(std::string_view search, std::size_t open) {
+  int level = 1;
+  for (std::size_t e = open + 1; e < search.size(); ++e) {
+    if (search[e] == '(') {
+      ++level;
+    } else if (search[e] == ')' && --level == 0) {
+      return e;
+    }
+  }
+  return search.size();
+}
+
+// A nested table list as it replaces its select: one line as it is, several
+// lines as a brace group with the lines joined by blanks.
+void MakePiece(std::string_view nested_result, std::string& piece) {
+  const std::string_view lines = TrimView(nested_result);
+  const bool group = lines.find(kCrLf) != std::string_view::npos;
+  piece.clear();
+  if (group) piece += '{';
+  std::size_t begin = 0;
+  for (std::size_t hit; (hit = lines.find(kCrLf, begin)) != std::string_view::npos;
+       begin = hit + kCrLf.size()) {
+    piece.append(lines.substr(begin, hit - begin)).append(1, ' ');
+  }
+  piece.append(lines.substr(begin));
+  if (group) piece += '}';
+}
+
+void Extract(std::string_view statement, int depth, std::string& result);
+
+// Replaces each "( select ... )" by its table list in one sweep. The copies
+// hold a done part [0, w), already searched, and an unread part [r, end).
+// After a replacement, the piece and the few done bytes before it move back
+// to the front of the unread part, so that every pattern the piece completes
+// is still found, as a search from the start would find it.
+void ExpandNestedSelects(CallState& state, int depth) {
+  std::string& s = state.search;
+  std::string& o = state.output;
+  std::size_t w = 0;
+  std::size_t r = 0;
+  auto move_to_done = [&](std::size_t until) {
+    if (w != r) {
+      std::memmove(s.data() + w, s.data() + r, until - r);
+      std::memmove(o.data() + w, o.data() + r, until - r);
+    }
+    w += until - r;
+    r = until;
+  };
+  for (;;) {
+    const std::size_t p = s.find(kNestedSelect, r);
+    if (p == std::string::npos) break;
+    if (CutAtClauseKeyword(state, r, p)) {
+      // The cut kept [0, size) of the unread layout; close the gap.
+      const std::size_t kept = s.size();
+      move_to_done(kept);
+      CutBoth(state, w);
       return;
     }
-  }
-}
+    const std::size_t e = MatchingParenthesis(s, p);
+    move_to_done(p);
+    Extract(std::string_view(o).substr(p + 1, e - p - 1), NextDepth(depth),
+            state.nested_result);
+    MakePiece(state.nested_result, state.piece);
+    r = std::min(e + 1, s.size());
 
-void ExpandNestedSelects(WorkingCopies& copies, int Depth) {
-  for (;;) {
-    const TextPos p = FindText("( select ", copies.search);
-    if (p == 0 || CutAtKeywordBefore(copies, p)) return;
-    const TextPos e = MatchingParenthesis(copies.search, p);
-    const std::string nested = CopyRange(copies.output, p + 1, e - p - 1);
-    DeleteRange(copies.search, p, e - p + 1);
-    DeleteRange(copies.output, p, e - p + 1);
-
-    std::string nested_result;
-    GetTables(nested, NextDepth(Depth), nested_result);
-    const std::string piece = NestedPiece(std::move(nested_result));
-    InsertText(piece, copies.search, p);
-    InsertText(piece, copies.output, p);
-  }
-}
-
-void ShapeTableList(const WorkingCopies& copies, int Depth,
-                    std::string& result) {
-  LineList lines;
-  std::string items = copies.output;
-  for (const Replacement& r : SplitReplacements) {
-    items = ReplaceAllNoCase(items, r.pattern, r.replacement);
-  }
-  lines.AssignText(items);
-  for (std::size_t i = 0; i < lines.LineCount(); ++i) {
-    lines.ReplaceLine(i, CutJoinCondition(lines.LineAt(i)));
-  }
-  for (std::size_t i = lines.LineCount(); i-- > 0;) {
-    std::string item = TrimBlanks(lines.LineAt(i));
-    if (item.empty()) {
-      lines.RemoveLine(i);
-    } else {
-      lines.ReplaceLine(i, std::move(item));
+    const std::string& piece = state.piece;
+    if (r - w < piece.size()) {
+      // The piece is longer than what it replaces: open the gap.
+      const std::size_t grow = piece.size() - (r - w);
+      s.insert(r, grow, '\0');
+      o.insert(r, grow, '\0');
+      r += grow;
     }
+    const std::size_t back = std::min(kLookBehind, w);
+    const std::size_t head = r - piece.size() - back;
+    std::memmove(s.data() + head, s.data() + w - back, back);
+    std::memmove(o.data() + head, o.data() + w - back, back);
+    std::memcpy(s.data() + head + back, piece.data(), piece.size());
+    std::memcpy(o.data() + head + back, piece.data(), piece.size());
+    w -= back;
+    r = head;
   }
-  if (Depth == 0) AddAliasLines(lines);
-  result = lines.JoinedText();
+  move_to_done(s.size());
+  CutBoth(state, w);
 }
 
-std::string SplitAlias(const std::string& s, TextPos b, LineList& lines) {
-  const std::string aliased = TrimBlanks(CopyRange(s, 1, b));
-  std::string alias = TrimBlanks(CopyRange(s, b + 1, kMaxAlias));
-  lines.AppendLine("//" + aliased + "=" + alias);
+// Splits " ..." at the blank after `b` bytes into an alias line, appended to
+// `aliases`, and returns the alias: at most 255 bytes behind b, trimmed.
+std::string_view SplitAlias(std::string_view s, std::size_t b,
+                            std::string& aliases) {
+  const std::string_view aliased = TrimView(s.substr(0, b));
+  const std::string_view alias = TrimView(s.substr(b, kMaxAlias));
+  aliases.append("//").append(aliased).append("=").append(alias).append(kCrLf);
   return alias;
 }
 
-void AddAliasLines(LineList& lines) {
-  // Alias lines appended by the loop are not visited.
-  const std::size_t n = lines.LineCount();
-  for (std::size_t k = 0; k < n; ++k) {
-    std::string s = TrimBlanks(lines.LineAt(k));
-    if (!s.empty() && s[0] == '{') {
-      s = SplitAlias(s, FindLastChar('}', s), lines);
-    }
-    s = TrimBlanks(ReplaceAll(s, "  ", " "));
-    if (HasTwoBlanks(s)) s = SplitAlias(s, FindLastChar(' ', s), lines);
-    lines.ReplaceLine(k, std::move(s));
+// Each pair of blanks becomes one, in one pass.
+void HalveBlankPairs(std::string_view s, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    out += s[i];
+    if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') ++i;
   }
-  lines.AssignText(
-      ReplaceAll(lines.JoinedText(), std::string_view(&kQuotedBlank, 1), " "));
 }
 
-std::optional<std::string> FromRemainder(std::string_view statement,
-                                         int Depth) {
-  std::optional<WorkingCopies> copies = LocateRemainder(statement, Depth);
-  if (!copies) return std::nullopt;
-  return copies->output;
+bool HasTwoBlanks(std::string_view s) {
+  const std::size_t first = s.find(' ');
+  return first != std::string_view::npos &&
+         s.find(' ', first + 1) != std::string_view::npos;
 }
+
+// The top-level list: an item that begins with a brace group, or holds two
+// blanks, shows its alias, and an alias line records the rest.
+void AppendWithAliasLines(CallState& state, std::string& result) {
+  state.aliases.clear();
+  for (std::string_view s : state.items.Items()) {
+    if (s.front() == '{') {
+      const std::size_t brace = s.rfind('}');
+      s = SplitAlias(s, brace == std::string_view::npos ? 0 : brace + 1,
+                     state.aliases);
+    }
+    HalveBlankPairs(s, state.scratch);
+    s = TrimView(state.scratch);
+    if (HasTwoBlanks(s)) s = SplitAlias(s, s.rfind(' ') + 1, state.aliases);
+    result.append(s).append(kCrLf);
+  }
+  result += state.aliases;
+  for (char& c : result) {
+    if (c == kQuotedBlank) c = ' ';
+  }
+}
+
+void ShapeTableList(CallState& state, int depth, std::string& result) {
+  state.items.Split(state.output);
+  if (depth == 0) {
+    AppendWithAliasLines(state, result);
+    return;
+  }
+  for (std::string_view item : state.items.Items()) {
+    result.append(item).append(kCrLf);
+  }
+}
+
+void Extract(std::string_view statement, int depth, std::string& result) {
+  PooledState pooled;
+  CallState& state = *pooled;
+  NormaliseStatement(statement, state.statement);
+  // From here on the statement is no longer read, so it may be `result`.
+  result.clear();
+  const NormalisedStatement& normalised = state.statement;
+  if (normalised.selects.empty() || normalised.selects.front() != 1) return;
+  const std::optional<TextPos> from =
+      FindOwnFrom(normalised.selects, normalised.froms);
+  if (!from) return;
+
+  TakeRemainder(normalised.text, *from, state);
+  if (state.search.find('(') == std::string::npos) {
+    CutAtClauseKeyword(state, 0, state.search.size());
+  }
+  ExpandNestedSelects(state, depth);
+  CutAtClauseKeyword(state, 0, state.search.size());
+  ShapeTableList(state, depth, result);
+}
+
+}  // namespace
 
 void GetTables(std::string_view statement, int Depth, std::string& result) {
-  result.clear();
-  std::optional<WorkingCopies> copies = LocateRemainder(statement, Depth);
-  if (copies) ShapeTableList(*copies, Depth, result);
+  Extract(statement, Depth, result);
 }
 
 std::string GetTables(std::string_view statement) {

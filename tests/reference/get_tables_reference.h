@@ -1,41 +1,18 @@
-// The phases of GetTables, exposed for tests.
-#ifndef SQLTABLES_CORE_UGETTABLES_PHASES_H
-#define SQLTABLES_CORE_UGETTABLES_PHASES_H
+// GetTables written phase by phase on the text operations, exactly as the
+// rules read: the reference that the fast engine is checked against.
+#ifndef SQLTABLES_TESTS_GET_TABLES_REFERENCE_H
+#define SQLTABLES_TESTS_GET_TABLES_REFERENCE_H
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "keywords.h"
 #include "line_list.h"
 #include "text.h"
 
-namespace sqltables {
-
-// Keywords that end a FROM clause. Table order, not text order, decides
-// which one cuts.
-inline constexpr std::array<std::string_view, 6> ClauseKeywords = {
-    " where ", " group ", " having ", " union ", " order ", " into "};
-
-// Keywords whose first occurrence cuts the join condition off an item.
-inline constexpr std::array<std::string_view, 7> JoinKeywords = {
-    " on ", " inner ", " left ", " right ", " outer ", " natural ", " into "};
-
-struct Replacement {
-  std::string_view pattern;
-  std::string_view replacement;
-};
-
-// Applied in order to the FROM remainder to split it into items.
-inline constexpr std::array<Replacement, 6> SplitReplacements = {{
-    {",", kCrLf},
-    {"(", " "},
-    {")", " "},
-    {" join ", kCrLf},
-    {"*", ""},
-    {"  ", " "},
-}};
+namespace sqltables::reference {
 
 // The two aligned working copies of one call: `search` is lower-cased and
 // has quoted text masked with '$'; `output` keeps the statement's bytes.
@@ -73,11 +50,15 @@ std::string SplitAlias(const std::string& s, TextPos b, LineList& lines);
 // code 255 back into blanks.
 void AddAliasLines(LineList& lines);
 
+// The table list of `statement` at `Depth`, as GetTables gives it.
+void GetTables(std::string_view statement, int Depth, std::string& result);
+std::string GetTables(std::string_view statement);
+
 // The FROM remainder that ShapeTableList is given (the output copy), or
 // nullopt for a statement that is not a `select` or has no FROM.
 std::optional<std::string> FromRemainder(std::string_view statement,
                                          int Depth = 0);
 
-}  // namespace sqltables
+}  // namespace sqltables::reference
 
-#endif  // SQLTABLES_CORE_UGETTABLES_PHASES_H
+#endif  // SQLTABLES_TESTS_GET_TABLES_REFERENCE_H

@@ -1,0 +1,166 @@
+#include "item_splitter.h"
+
+#include <array>
+
+#include "keywords.h"
+#include "statement_normaliser.h"
+
+namespace sqltables {
+
+namespace {
+
+constexpr std::array<bool, 256> kSplitSpecial = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view(",() *")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+// The six replacements in one streamed pass, each stage handing its output
+// to the next: "," becomes CR LF and parentheses blanks; " join " in any
+// case becomes CR LF; "*" goes; each pair of blanks becomes one.
+class Replacer {
+ public:
+  explicit Replacer(std::string& out) : out_(out) {}
+
+  void Run(std::string_view x) {
+    const std::size_t n = x.size();
+    std::size_t i = 0;
+    while (i < n) {
+      if (join_matched_ == 0 && !blank_held_) {
+        const std::size_t run = i;
+        while (i < n && !kSplitSpecial[static_cast<unsigned char>(x[i])]) ++i;
+        out_.append(x.data() + run, i - run);
+        if (i == n) break;
+      }
+      const char c = x[i++];
+      if (c == ',') {
+        ToJoinStage('\r');
+        ToJoinStage('\n');
+      } else if (c == '(' || c == ')') {
+        ToJoinStage(' ');
+      } else {
+        ToJoinStage(c);
+      }
+    }
+    FlushJoin();
+    if (blank_held_) out_ += ' ';
+  }
+
+ private:
+  static constexpr std::string_view kJoin = " join ";
+
+  void ToJoinStage(char c) {
+    if (join_matched_ == kJoin.size() - 1) {
+      if (c == ' ') {
+        join_matched_ = 0;
+        ToHalveStage('\r');
+        ToHalveStage('\n');
+        return;
+      }
+    } else if (join_matched_ > 0 && LowerAsciiChar(c) == kJoin[join_matched_]) {
+      held_[join_matched_++] = c;
+      return;
+    }
+    if (join_matched_ == 1 && c == ' ') {
+      ToStarStage(' ');  // the held blank; the new one may start a match
+      return;
+    }
+    FlushJoin();
+    if (c == ' ') {
+      held_[0] = c;
+      join_matched_ = 1;
+    } else {
+      ToStarStage(c);
+    }
+  }
+
+  // Hands on the held start of a match that failed.
+  void FlushJoin() {
+    for (std::size_t k = 0; k < join_matched_; ++k) ToStarStage(held_[k]);
+    join_matched_ = 0;
+  }
+
+  void ToStarStage(char c) {
+    if (c != '*') ToHalveStage(c);
+  }
+
+  void ToHalveStage(char c) {
+    if (c == ' ') {
+      if (blank_held_) out_ += ' ';
+      blank_held_ = !blank_held_;
+      return;
+    }
+    if (blank_held_) {
+      out_ += ' ';
+      blank_held_ = false;
+    }
+    out_ += c;
+  }
+
+  std::string& out_;
+  std::size_t join_matched_ = 0;  // how many bytes of " join " are held
+  char held_[6] = {};
+  bool blank_held_ = false;
+};
+
+// True when the join keyword word + " " (`rest`, lower case) stands at
+// `at` in `line` followed by one more blank, the line read as if a blank
+// followed its end.
+bool WordAt(std::string_view line, std::size_t at, std::string_view rest) {
+  for (std::size_t t = 0; t < rest.size(); ++t) {
+    const std::size_t pos = at + t;
+    const char c = pos < line.size() ? line[pos] : ' ';
+    if (pos > line.size() || LowerAsciiChar(c) != rest[t]) return false;
+  }
+  return true;
+}
+
+// Bytes of `line` before its join condition: up to the first occurrence of
+// the first keyword of JoinKeywords, in table order, that occurs in the
+// line followed by a blank; the whole line when none does.
+std::size_t JoinConditionStart(std::string_view line) {
+  std::size_t best = JoinKeywords.size();
+  std::size_t cut = line.size();
+  for (std::size_t i = 0; i < line.size() && best > 0; ++i) {
+    if (line[i] != ' ') continue;
+    for (std::size_t k = 0; k < best; ++k) {
+      if (WordAt(line, i + 1, JoinKeywords[k].substr(1))) {
+        best = k;
+        cut = i;
+        break;
+      }
+    }
+  }
+  return cut;
+}
+
+std::string_view Trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+void ItemList::Split(std::string_view remainder) {
+  text_.clear();
+  items_.clear();
+  Replacer(text_).Run(remainder);
+  const std::string_view text = text_;
+  // A CR, an LF or CR LF ends a line; LF CR is two breaks.
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    const std::string_view item = Trim(line.substr(0, JoinConditionStart(line)));
+    if (!item.empty()) items_.push_back(item);
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
+}
+
+}  // namespace sqltables

@@ -1,0 +1,57 @@
+// The first pass of the extraction over a whole statement.
+#ifndef SQLTABLES_CORE_STATEMENT_NORMALISER_H
+#define SQLTABLES_CORE_STATEMENT_NORMALISER_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text.h"
+
+namespace sqltables {
+
+// A statement as the extraction reads it: CR LF read as a blank, "(" padded
+// to " ( ", no blank before a comma, the word "as" dropped, one blank at
+// either end, and no run of blanks outside quoted text. Letters keep their
+// case; quoted text keeps its bytes.
+struct NormalisedStatement {
+  std::string text;
+  // Positions (from 1) of every " select " and " from " outside quoted text.
+  std::vector<TextPos> selects;
+  std::vector<TextPos> froms;
+};
+
+// Fills `out` from `statement`, reusing its storage.
+void NormaliseStatement(std::string_view statement, NormalisedStatement& out);
+
+// True when the quote character `c` opens or closes a stretch, given the
+// open stretches; flips the flag it concerns. Either quote opens a stretch
+// that only the same quote closes.
+inline bool FlipQuote(char c, bool& in_single, bool& in_double) {
+  if (c == '\'' && !in_double) {
+    in_single = !in_single;
+    return true;
+  }
+  if (c == '"' && !in_single) {
+    in_double = !in_double;
+    return true;
+  }
+  return false;
+}
+
+inline char LowerAsciiChar(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// True when `text` begins with `lower_word`, letters of `text` in any case.
+inline bool StartsWithNoCase(std::string_view text, std::string_view lower_word) {
+  if (text.size() < lower_word.size()) return false;
+  for (std::size_t i = 0; i < lower_word.size(); ++i) {
+    if (LowerAsciiChar(text[i]) != lower_word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace sqltables
+
+#endif  // SQLTABLES_CORE_STATEMENT_NORMALISER_H

@@ -1,0 +1,91 @@
+// The fast engine against the reference, byte for byte, on generated
+// statements and on the corpus of real ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "get_tables_reference.h"
+#include "uGetTables.h"
+
+namespace sqltables {
+namespace {
+
+// Pieces that every phase reacts to, in the letter cases and spacings that
+// make its edge cases.
+const std::vector<std::string> kPieces = {
+    " ", " ", " ", "  ", "   ", "select", "SELECT", "from", "From", "(", "(",
+    ")", ")", ",", " ,", ", ", "'", "\"", "as", "AS", "join", "JOIN", "Join",
+    "where", "group", "having", "union", "order", "into", "on", "inner",
+    "left", "right", "outer", "natural", "{", "}", "*", "\r\n", "\r\n",
+    "\r", "\n", "\t", "\xFF", "\x01", std::string(1, '\0'), "t1", "x",
+    "a.b", "T", "\xC3\xA4", "//", "=", "$", "( select ", " from ", "select ",
+    "( select ", " from ", " from ", "(select a from t)", " t2 x y",
+};
+
+std::string Generate(std::mt19937& random, std::size_t pieces) {
+  std::string statement;
+  if (random() % 5 != 0) statement = random() % 2 ? "select " : " \r\n SELECT ";
+  std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (random() % 50 == 0) {
+      statement += static_cast<char>(random() % 256);
+    } else {
+      statement += kPieces[pick(random)];
+    }
+  }
+  return statement;
+}
+
+void ExpectAgreement(std::string_view statement, int depth) {
+  std::string fast;
+  std::string expected;
+  GetTables(statement, depth, fast);
+  reference::GetTables(statement, depth, expected);
+  ASSERT_EQ(fast, expected) << "depth " << depth << ", statement "
+                            << ::testing::PrintToString(std::string(statement));
+}
+
+TEST(Agreement, GeneratedStatements) {
+  std::mt19937 random(20261215);
+  for (int i = 0; i < 100'000; ++i) {
+    const std::string statement = Generate(random, 1 + random() % 40);
+    ExpectAgreement(statement, 0);
+    if (i % 10 == 0) ExpectAgreement(statement, static_cast<int>(random() % 3) - 1);
+  }
+}
+
+TEST(Agreement, LongGeneratedStatements) {
+  std::mt19937 random(7);
+  for (int i = 0; i < 300; ++i) {
+    ExpectAgreement(Generate(random, 200 + random() % 3000), 0);
+  }
+}
+
+TEST(Agreement, Corpus) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(SQLTABLES_CORPUS_DIR)) {
+    if (entry.path().extension() == ".sql") files.push_back(entry.path());
+  }
+  ASSERT_GE(files.size(), 190u);
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string crlf;
+    for (char c : text.str()) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    ExpectAgreement(text.str(), 0);
+    ExpectAgreement(crlf, 0);
+  }
+}
+
+}  // namespace
+}  // namespace sqltables
