@@ -151,3 +151,21 @@ BENCHMARK(BM_WorstCase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+#include "statement_normaliser.h"
+namespace {
+void BM_NormaliseCorpus(benchmark::State& state) {
+  const std::vector<std::string>& corpus = Corpus();
+  std::size_t bytes = 0;
+  for (const std::string& s : corpus) bytes += s.size();
+  sqltables::NormalisedStatement n;
+  for (auto _ : state) {
+    for (const std::string& statement : corpus) {
+      sqltables::NormaliseStatement(statement, n);
+      benchmark::DoNotOptimize(n);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_NormaliseCorpus)->Unit(benchmark::kMicrosecond);
+}

@@ -1,6 +1,7 @@
 #include "item_splitter.h"
 
 #include <array>
+#include <cstdint>
 
 #include "keywords.h"
 #include "statement_normaliser.h"
@@ -9,27 +10,35 @@ namespace sqltables {
 
 namespace {
 
-constexpr std::array<bool, 256> kSplitSpecial = [] {
-  std::array<bool, 256> table{};
-  for (char c : std::string_view(",() *")) table[static_cast<unsigned char>(c)] = true;
+// Classes of bytes for the copying loop.
+enum ByteClass : std::uint8_t { kPlain, kBlank, kComma, kStar };
+constexpr std::array<std::uint8_t, 256> kClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  table[' '] = kBlank;
+  table['('] = kBlank;  // becomes a blank
+  table[')'] = kBlank;
+  table[','] = kComma;
+  table['*'] = kStar;
   return table;
 }();
+
+std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
 
 // The six replacements in one streamed pass, each stage handing its output
 // to the next: "," becomes CR LF and parentheses blanks; " join " in any
 // case becomes CR LF; "*" goes; each pair of blanks becomes one.
 class Replacer {
  public:
-  explicit Replacer(std::string& out) : out_(out) {}
+  explicit Replacer(char* out) : out_(out) {}
 
-  void Run(std::string_view x) {
+  // Writes the replaced `x`, which grows at most to twice its size; returns
+  // the end of what was written.
+  char* Run(std::string_view x) {
     const std::size_t n = x.size();
     std::size_t i = 0;
     while (i < n) {
-      if (join_matched_ == 0 && !blank_held_) {
-        const std::size_t run = i;
-        while (i < n && !kSplitSpecial[static_cast<unsigned char>(x[i])]) ++i;
-        out_.append(x.data() + run, i - run);
+      if (join_matched_ == 0) {
+        i = CopyPlain(x, i);
         if (i == n) break;
       }
       const char c = x[i++];
@@ -43,11 +52,46 @@ class Replacer {
       }
     }
     FlushJoin();
-    if (blank_held_) out_ += ' ';
+    if (blank_held_) *out_++ = ' ';
+    return out_;
   }
 
  private:
   static constexpr std::string_view kJoin = " join ";
+
+  // While no " join " is under way, writes the bytes from i on up to a
+  // blank (or parenthesis) before a "j", or the end; returns where it
+  // stopped.
+  std::size_t CopyPlain(std::string_view x, std::size_t i) {
+    for (; i < x.size(); ++i) {
+      const char c = x[i];
+      switch (ClassOf(c)) {
+        case kPlain:
+          if (blank_held_) {
+            *out_++ = ' ';
+            blank_held_ = false;
+          }
+          *out_++ = c;
+          continue;
+        case kBlank:
+          if (i + 1 < x.size() && (x[i + 1] | 0x20) == 'j') return i;
+          if (blank_held_) *out_++ = ' ';
+          blank_held_ = !blank_held_;
+          continue;
+        case kComma:
+          if (blank_held_) {
+            *out_++ = ' ';
+            blank_held_ = false;
+          }
+          *out_++ = '\r';
+          *out_++ = '\n';
+          continue;
+        default:  // an asterisk vanishes
+          continue;
+      }
+    }
+    return i;
+  }
 
   void ToJoinStage(char c) {
     if (join_matched_ == kJoin.size() - 1) {
@@ -86,18 +130,18 @@ class Replacer {
 
   void ToHalveStage(char c) {
     if (c == ' ') {
-      if (blank_held_) out_ += ' ';
+      if (blank_held_) *out_++ = ' ';
       blank_held_ = !blank_held_;
       return;
     }
     if (blank_held_) {
-      out_ += ' ';
+      *out_++ = ' ';
       blank_held_ = false;
     }
-    out_ += c;
+    *out_++ = c;
   }
 
-  std::string& out_;
+  char* out_;
   std::size_t join_matched_ = 0;  // how many bytes of " join " are held
   char held_[6] = {};
   bool blank_held_ = false;
@@ -115,14 +159,26 @@ bool WordAt(std::string_view line, std::size_t at, std::string_view rest) {
   return true;
 }
 
+// True when a byte can begin the word of a join keyword, in any case.
+bool MayStartJoinKeyword(char c) {
+  switch (c | 0x20) {
+    case 'o': case 'i': case 'l': case 'r': case 'n':
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Bytes of `line` before its join condition: up to the first occurrence of
 // the first keyword of JoinKeywords, in table order, that occurs in the
 // line followed by a blank; the whole line when none does.
 std::size_t JoinConditionStart(std::string_view line) {
   std::size_t best = JoinKeywords.size();
   std::size_t cut = line.size();
-  for (std::size_t i = 0; i < line.size() && best > 0; ++i) {
-    if (line[i] != ' ') continue;
+  for (std::size_t i = 0; i + 1 < line.size() && best > 0; ++i) {
+    if (line[i] != ' ' || !MayStartJoinKeyword(line[i + 1])) continue;
+    // Only keywords before `best` in the table can still win, and each is
+    // found here at its first occurrence.
     for (std::size_t k = 0; k < best; ++k) {
       if (WordAt(line, i + 1, JoinKeywords[k].substr(1))) {
         best = k;
@@ -145,15 +201,16 @@ std::string_view Trim(std::string_view text) {
 }  // namespace
 
 void ItemList::Split(std::string_view remainder) {
-  text_.clear();
   items_.clear();
-  Replacer(text_).Run(remainder);
-  const std::string_view text = text_;
+  text_.resize(2 * remainder.size());
+  char* const written = Replacer(text_.data()).Run(remainder);
+  const std::string_view text(text_.data(),
+                              static_cast<std::size_t>(written - text_.data()));
   // A CR, an LF or CR LF ends a line; LF CR is two breaks.
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+    std::size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     const std::string_view line = text.substr(pos, end - pos);
     const std::string_view item = Trim(line.substr(0, JoinConditionStart(line)));
     if (!item.empty()) items_.push_back(item);

@@ -2,36 +2,44 @@
 // trims, frames, collapses blanks and spots keywords as the bytes arrive.
 #include "statement_normaliser.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace sqltables {
 
 namespace {
 
-constexpr std::array<bool, 256> ByteSet(std::string_view bytes) {
-  std::array<bool, 256> table{};
-  for (char c : bytes) table[static_cast<unsigned char>(c)] = true;
+// Classes of bytes for the copying loop.
+enum ByteClass : std::uint8_t { kPlain, kBlank, kCr, kParen, kQuote };
+constexpr std::array<std::uint8_t, 256> kClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  table[' '] = kBlank;
+  table['\r'] = kCr;
+  table['('] = kParen;
+  table['\''] = kQuote;
+  table['"'] = kQuote;
   return table;
+}();
+
+std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
+
+// True when a blank before the bytes at q takes part in a replacement: it
+// goes before a comma, and may start " as " before "as" in any case.
+bool BlankIsUsedBefore(const char* q) {
+  return (q[0] == ',') | (((q[0] | 0x20) == 'a') & ((q[1] | 0x20) == 's'));
 }
 
-// Bytes that a replacement or the quote state may concern.
-constexpr std::array<bool, 256> kSpecial = ByteSet(" \r(,'\"");
-// Bytes after a blank that make it part of a replacement: a blank before a
-// comma goes, and one before "as" may start " as ".
-constexpr std::array<bool, 256> kAfterBlankSpecial = ByteSet(",aA");
+// Bytes written before the text, so that the eight bytes up to any written
+// blank can be read as one word.
+constexpr std::size_t kFrontPadding = 8;
 
-bool In(const std::array<bool, 256>& set, char c) {
-  return set[static_cast<unsigned char>(c)];
-}
-
-// The last six and eight bytes written, as a shift register holds them
-// (latest lowest), with the letters of " from " and " select " folded.
-constexpr std::uint64_t kFrom = 0x2066726F6D20;
-constexpr std::uint64_t kFromFold = 0x002020202000;
-constexpr std::uint64_t kSixBytes = 0xFFFFFFFFFFFF;
-constexpr std::uint64_t kSelect = 0x2073656C65637420;
+// " from " and " select " as the eight bytes that end in their trailing
+// blank read them (little-endian), and the bits that fold their letters.
+constexpr std::uint64_t kFrom = 0x206D6F7266200000;
+constexpr std::uint64_t kFromMask = 0xFFFFFFFFFFFF0000;
+constexpr std::uint64_t kFromFold = 0x0020202020000000;
+constexpr std::uint64_t kSelect = 0x207463656C657320;
 constexpr std::uint64_t kSelectFold = 0x0020202020202000;
 
 // Writes the replaced text: leading bytes up to 32 dropped, one blank in
@@ -44,7 +52,6 @@ class Writer {
   }
 
   bool Started() const { return started_; }
-  bool Quoted() const { return in_single_ || in_double_; }
 
   // Any byte, quotes included.
   void Put(char c) {
@@ -54,63 +61,121 @@ class Writer {
     }
     if (FlipQuote(c, in_single_, in_double_)) {
       data_[w_++] = c;
-      register_ = (register_ << 8) | static_cast<unsigned char>(c);
-      return;
+    } else if (c == ' ') {
+      PutBlank();
+    } else {
+      data_[w_++] = c;
     }
-    PutPlain(c);
   }
 
-  // A byte that is no quote, once started.
-  void PutPlain(char c) {
-    const bool quoted = in_single_ || in_double_;
-    const bool keep = quoted || c != ' ' || data_[w_ - 1] != ' ';
-    data_[w_] = c;
-    if (!keep) return;
-    register_ = (register_ << 8) | static_cast<unsigned char>(c);
-    if (c == ' ' && !quoted) [[unlikely]] {
-      RecordKeyword();
-    }
-    ++w_;
+  // Writes the bytes from p on whose replacement needs no look beyond three
+  // bytes ahead, up to a quote or three bytes before the end; returns where
+  // it stopped.
+  const char* CopyPlain(const char* p, const char* end) {
+    return in_single_ || in_double_ ? Copy<true>(p, end) : Copy<false>(p, end);
   }
 
-  // Drops the bytes up to 32 at the end, then writes the framing blank.
+  // Drops the bytes up to 32 at the end, then writes the framing blank;
+  // returns the length of the text.
   std::size_t Finish() {
-    const std::size_t trimmed = w_;
+    const std::size_t written = w_;
     while (w_ > 1 && static_cast<unsigned char>(data_[w_ - 1]) <= 32) --w_;
-    if (w_ < trimmed) {
-      // Keywords whose trailing blank was trimmed are found again below.
-      while (!out_.froms.empty() &&
-             static_cast<std::size_t>(out_.froms.back()) + 4 >= w_) {
+    if (w_ < written) {
+      // A keyword whose trailing blank was trimmed is found again below.
+      const auto from_end = [this](TextPos start, std::size_t length) {
+        return static_cast<std::size_t>(start) - 1 + length > w_;
+      };
+      while (!out_.froms.empty() && from_end(out_.froms.back(), 6)) {
         out_.froms.pop_back();
       }
-      while (!out_.selects.empty() &&
-             static_cast<std::size_t>(out_.selects.back()) + 6 >= w_) {
+      while (!out_.selects.empty() && from_end(out_.selects.back(), 8)) {
         out_.selects.pop_back();
-      }
-      register_ = 0;
-      for (std::size_t i = w_ > 8 ? w_ - 8 : 0; i < w_; ++i) {
-        register_ = (register_ << 8) | static_cast<unsigned char>(data_[i]);
       }
     }
     started_ = true;
-    PutPlain(' ');
+    Put(' ');
     return w_;
   }
 
  private:
-  void RecordKeyword() {
-    if (((register_ & kSixBytes) | kFromFold) == kFrom) {
-      out_.froms.push_back(static_cast<TextPos>(w_) - 4);
+  bool Quoted() const { return in_single_ || in_double_; }
+
+  void PutBlank() {
+    if (Quoted()) {
+      data_[w_++] = ' ';
+      return;
     }
-    if ((register_ | kSelectFold) == kSelect) {
-      out_.selects.push_back(static_cast<TextPos>(w_) - 6);
+    if (data_[w_ - 1] == ' ') return;
+    data_[w_] = ' ';
+    RecordKeywordEndingAt(w_);
+    ++w_;
+  }
+
+  // Records " from " or " select " when the unquoted blank at w ends one.
+  // Its letters hold no quote, so its leading blank is unquoted as well.
+  __attribute__((always_inline)) void RecordKeywordEndingAt(std::size_t w) {
+    std::uint64_t last8;
+    std::memcpy(&last8, data_ + w - 7, sizeof last8);
+    if (((last8 & kFromMask) | kFromFold) == kFrom) [[unlikely]] {
+      out_.froms.push_back(static_cast<TextPos>(w) - 4);
     }
+    if ((last8 | kSelectFold) == kSelect) [[unlikely]] {
+      out_.selects.push_back(static_cast<TextPos>(w) - 6);
+    }
+  }
+
+  template <bool kQuoted>
+  const char* Copy(const char* p, const char* const end) {
+    if (end - p < 4) return p;
+    const char* const stop = end - 3;
+    char* const data = data_;
+    std::size_t w = w_;
+    auto put_blank = [&]() __attribute__((always_inline)) {
+      if (!kQuoted && data[w - 1] == ' ') return;
+      data[w] = ' ';
+      if (!kQuoted) RecordKeywordEndingAt(w);
+      ++w;
+    };
+    while (p < stop) {
+      switch (ClassOf(*p)) {
+        case kPlain:
+          do {
+            data[w++] = *p++;
+          } while (p < stop && ClassOf(*p) == kPlain);
+          continue;
+        case kBlank:
+          if (BlankIsUsedBefore(p + 1)) break;
+          put_blank();
+          ++p;
+          continue;
+        case kCr:
+          if (p[1] != '\n') {
+            data[w++] = *p++;
+            continue;
+          }
+          if (BlankIsUsedBefore(p + 2)) break;
+          put_blank();
+          p += 2;
+          continue;
+        case kParen:
+          if (BlankIsUsedBefore(p + 1)) break;
+          put_blank();
+          data[w++] = '(';
+          put_blank();
+          ++p;
+          continue;
+        default:
+          break;
+      }
+      break;
+    }
+    w_ = w;
+    return p;
   }
 
   char* data_;
   NormalisedStatement& out_;
   std::size_t w_ = 0;
-  std::uint64_t register_ = ' ';
   bool started_ = false;
   bool in_single_ = false;
   bool in_double_ = false;
@@ -129,17 +194,7 @@ class Replacer {
     const char* const end = p + x.size();
     while (p < end) {
       if (Idle()) {
-        // What no replacement and no quote touches goes straight through.
-        while (p < end) {
-          const char c = *p;
-          if (In(kSpecial, c) &&
-              !(c == ' ' && p + 1 < end && !In(kAfterBlankSpecial, p[1])) &&
-              !(c == '\r' && (p + 1 == end || p[1] != '\n'))) {
-            break;
-          }
-          out_.PutPlain(c);
-          ++p;
-        }
+        p = out_.CopyPlain(p, end);
         if (p == end) break;
       }
       const char c = *p++;
@@ -243,15 +298,19 @@ class Replacer {
 void NormaliseStatement(std::string_view statement, NormalisedStatement& out) {
   out.selects.clear();
   out.froms.clear();
-  std::string& t = out.text;
-  // "(" grows to three bytes and the text gains two framing blanks; nothing
-  // else grows, so the buffer never moves while it is written.
-  const auto parens = static_cast<std::size_t>(
-      std::count(statement.begin(), statement.end(), '('));
-  t.resize(statement.size() + 2 * parens + 2);
-  Writer writer(t.data(), out);
+  // "(" grows to three bytes and the text gains a framing blank at each
+  // end; nothing else grows.
+  const std::size_t needed = kFrontPadding + 3 * statement.size() + 2;
+  if (out.capacity < needed) {
+    out.buffer.reset();
+    out.buffer.reset(new char[needed]);
+    out.capacity = needed;
+    std::memset(out.buffer.get(), 0, kFrontPadding);
+  }
+  char* const data = out.buffer.get() + kFrontPadding;
+  Writer writer(data, out);
   Replacer(writer).Run(statement);
-  t.resize(writer.Finish());
+  out.text = std::string_view(data, writer.Finish());
 }
 
 }  // namespace sqltables

@@ -2,6 +2,7 @@
 #ifndef SQLTABLES_CORE_STATEMENT_NORMALISER_H
 #define SQLTABLES_CORE_STATEMENT_NORMALISER_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,16 @@ namespace sqltables {
 // either end, and no run of blanks outside quoted text. Letters keep their
 // case; quoted text keeps its bytes.
 struct NormalisedStatement {
-  std::string text;
+  // The text, in `buffer`.
+  std::string_view text;
   // Positions (from 1) of every " select " and " from " outside quoted text.
   std::vector<TextPos> selects;
   std::vector<TextPos> froms;
+
+  // Storage, reused from statement to statement. Bytes not yet written take
+  // no memory, so room for the largest growth costs nothing.
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
 };
 
 // Fills `out` from `statement`, reusing its storage.

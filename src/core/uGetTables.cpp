@@ -43,8 +43,10 @@ struct CallState {
   std::string piece;
 
   void ReleaseLargeBuffers() {
-    if (statement.text.capacity() > kKeptCapacity) {
-      std::string().swap(statement.text);
+    if (statement.capacity > kKeptCapacity) {
+      statement.buffer.reset();
+      statement.capacity = 0;
+      statement.text = {};
     }
     if (statement.froms.capacity() * sizeof(TextPos) > kKeptCapacity) {
       std::vector<TextPos>().swap(statement.froms);
@@ -152,19 +154,47 @@ void CutBoth(CallState& state, std::size_t size) {
   state.output.resize(size);
 }
 
-// Cuts both copies behind the leading blank of the first clause keyword, in
-// table order, that occurs in `search` before `limit`; true when cut.
-bool CutAtClauseKeyword(CallState& state, std::size_t from, std::size_t limit) {
-  const std::string_view region =
-      std::string_view(state.search).substr(from, limit - from);
-  for (std::string_view keyword : ClauseKeywords) {
-    const std::size_t q = region.find(keyword);
-    if (q != std::string_view::npos) {
-      CutBoth(state, from + q + 1);
+// True when a byte can begin the word of a clause keyword in the search
+// copy, where the keywords stand in lower case.
+bool MayStartClauseKeyword(char c) {
+  switch (c) {
+    case 'w': case 'g': case 'h': case 'u': case 'o': case 'i':
       return true;
+    default:
+      return false;
+  }
+}
+
+// Index in `text` of the first occurrence of the first keyword of
+// ClauseKeywords, in table order, that occurs in it; npos when none does.
+std::size_t FirstClauseKeyword(std::string_view text) {
+  std::size_t best = ClauseKeywords.size();
+  std::size_t at = std::string_view::npos;
+  for (std::size_t i = 0; i + 1 < text.size() && best > 0; ++i) {
+    if (text[i] != ' ' || !MayStartClauseKeyword(text[i + 1])) continue;
+    // Only the keywords before `best` in the table can still win, and each
+    // is found here at its first occurrence.
+    for (std::size_t k = 0; k < best; ++k) {
+      const std::string_view keyword = ClauseKeywords[k];
+      if (text[i + 1] == keyword[1] &&
+          text.compare(i, keyword.size(), keyword) == 0) {
+        best = k;
+        at = i;
+        break;
+      }
     }
   }
-  return false;
+  return at;
+}
+
+// Cuts both copies behind the leading blank of the first clause keyword, in
+// table order, that occurs in `search` in [from, limit); true when cut.
+bool CutAtClauseKeyword(CallState& state, std::size_t from, std::size_t limit) {
+  const std::size_t q = FirstClauseKeyword(
+      std::string_view(state.search).substr(from, limit - from));
+  if (q == std::string_view::npos) return false;
+  CutBoth(state, from + q + 1);
+  return true;
 }
 
 // Index of the ")" that closes the "(" at `open`, or the size of `search`.
