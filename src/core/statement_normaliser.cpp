@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sqltables {
 
 namespace {
@@ -30,9 +34,43 @@ bool BlankIsUsedBefore(const char* q) {
   return (q[0] == ',') | (((q[0] | 0x20) == 'a') & ((q[1] | 0x20) == 's'));
 }
 
+// Length of the run of plain bytes at p, before `stop`, copied to `out`.
+// Up to 16 bytes beyond the run may be written to `out` too.
+std::size_t PlainRun(const char* p, const char* stop, char* out) {
+  std::size_t run = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i paren = _mm_set1_epi8('(');
+  const __m128i single = _mm_set1_epi8('\'');
+  const __m128i dbl = _mm_set1_epi8('"');
+  while (stop - (p + run) >= 16) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run), v);
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, cr)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, paren),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, single),
+                                  _mm_cmpeq_epi8(v, dbl))));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) return run + static_cast<std::size_t>(__builtin_ctz(mask));
+    run += 16;
+  }
+#endif
+  while (p + run < stop && ClassOf(p[run]) == kPlain) {
+    out[run] = p[run];
+    ++run;
+  }
+  return run;
+}
+
 // Bytes written before the text, so that the eight bytes up to any written
 // blank can be read as one word.
 constexpr std::size_t kFrontPadding = 8;
+
+// Bytes after the longest text, for the wide stores of PlainRun.
+constexpr std::size_t kBackPadding = 16;
 
 // " from " and " select " as the eight bytes that end in their trailing
 // blank read them (little-endian), and the bits that fold their letters.
@@ -137,37 +175,35 @@ class Writer {
       ++w;
     };
     while (p < stop) {
-      switch (ClassOf(*p)) {
-        case kPlain:
-          do {
-            data[w++] = *p++;
-          } while (p < stop && ClassOf(*p) == kPlain);
-          continue;
-        case kBlank:
-          if (BlankIsUsedBefore(p + 1)) break;
-          put_blank();
-          ++p;
-          continue;
-        case kCr:
-          if (p[1] != '\n') {
-            data[w++] = *p++;
-            continue;
-          }
-          if (BlankIsUsedBefore(p + 2)) break;
-          put_blank();
-          p += 2;
-          continue;
-        case kParen:
-          if (BlankIsUsedBefore(p + 1)) break;
-          put_blank();
-          data[w++] = '(';
-          put_blank();
-          ++p;
-          continue;
-        default:
-          break;
+      const char c = *p;
+      if (ClassOf(c) == kPlain) {
+        const std::size_t run = PlainRun(p, stop, data + w);
+        p += run;
+        w += run;
+        continue;
       }
-      break;
+      if (c == ' ') {
+        if (BlankIsUsedBefore(p + 1)) break;
+        put_blank();
+        ++p;
+      } else if (c == '(') {
+        if (BlankIsUsedBefore(p + 1)) break;
+        put_blank();
+        data[w++] = '(';
+        put_blank();
+        ++p;
+      } else if (c == '\r') {
+        if (p[1] != '\n') {
+          data[w++] = c;
+          ++p;
+          continue;
+        }
+        if (BlankIsUsedBefore(p + 2)) break;
+        put_blank();
+        p += 2;
+      } else {
+        break;  // a quote
+      }
     }
     w_ = w;
     return p;
@@ -300,7 +336,8 @@ void NormaliseStatement(std::string_view statement, NormalisedStatement& out) {
   out.froms.clear();
   // "(" grows to three bytes and the text gains a framing blank at each
   // end; nothing else grows.
-  const std::size_t needed = kFrontPadding + 3 * statement.size() + 2;
+  const std::size_t needed =
+      kFrontPadding + 3 * statement.size() + 2 + kBackPadding;
   if (out.capacity < needed) {
     out.buffer.reset();
     out.buffer.reset(new char[needed]);

@@ -130,22 +130,33 @@ void TakeRemainder(std::string_view text, TextPos from, CallState& state) {
   const std::size_t begin = static_cast<std::size_t>(from) + 5;
   const std::size_t size =
       begin < text.size() ? std::min(kMaxRemainder, text.size() - begin) : 0;
-  state.output.assign(text.data() + begin, size);
-  state.search.resize(size);
-  bool in_single = false;
-  bool in_double = false;
+  std::string& output = state.output;
+  std::string& search = state.search;
+  output.assign(text.data() + begin, size);
+  search.resize(size);
+  char* const out = output.data();
+  char* const low = search.data();
   for (std::size_t i = 0; i < size; ++i) {
-    const char c = state.output[i];
-    if (FlipQuote(c, in_single, in_double)) {
-      state.search[i] = c;
-    } else if (!(in_single || in_double)) {
-      state.search[i] = LowerAsciiChar(c);
-    } else if (c == ' ') {
-      state.search[i] = kQuotedBlank;
-      state.output[i] = kQuotedBlank;
-    } else {
-      state.search[i] = '$';
+    const char c = out[i];
+    low[i] = static_cast<char>(c + ((c >= 'A') & (c <= 'Z')) * ('a' - 'A'));
+  }
+  // Quoted stretches: masked in the search copy, blanks marked in both.
+  for (std::size_t i = 0; i < size; ++i) {
+    const char quote = out[i];
+    if (quote != '\'' && quote != '"') continue;
+    const void* hit = std::memchr(out + i + 1, quote, size - i - 1);
+    const std::size_t close =
+        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - out)
+            : size;
+    for (std::size_t j = i + 1; j < close; ++j) {
+      if (out[j] == ' ') {
+        out[j] = kQuotedBlank;
+        low[j] = kQuotedBlank;
+      } else {
+        low[j] = '$';
+      }
     }
+    i = close;
   }
 }
 
