@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "byte_scan.h"
 #include "keywords.h"
 #include "statement_normaliser.h"
 
@@ -23,6 +24,37 @@ constexpr std::array<std::uint8_t, 256> kClass = [] {
 }();
 
 std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
+
+// Length of the run of plain bytes of `x` from i on (at least one), copied
+// to `out`; up to 16 bytes beyond the run may be written to `out` too.
+std::size_t PlainRun(std::string_view x, std::size_t i, char* out) {
+  std::size_t run = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i open = _mm_set1_epi8('(');
+  const __m128i close = _mm_set1_epi8(')');
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i star = _mm_set1_epi8('*');
+  while (i + run + 16 <= x.size()) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(x.data() + i + run));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run), v);
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, open)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, close),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, comma),
+                                  _mm_cmpeq_epi8(v, star))));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) return run + static_cast<std::size_t>(__builtin_ctz(mask));
+    run += 16;
+  }
+#endif
+  while (i + run < x.size() && ClassOf(x[i + run]) == kPlain) {
+    out[run] = x[i + run];
+    ++run;
+  }
+  return run;
+}
 
 // The six replacements in one streamed pass, each stage handing its output
 // to the next: "," becomes CR LF and parentheses blanks; " join " in any
@@ -66,13 +98,16 @@ class Replacer {
     for (; i < x.size(); ++i) {
       const char c = x[i];
       switch (ClassOf(c)) {
-        case kPlain:
+        case kPlain: {
           if (blank_held_) {
             *out_++ = ' ';
             blank_held_ = false;
           }
-          *out_++ = c;
+          const std::size_t run = PlainRun(x, i, out_);
+          out_ += run;
+          i += run - 1;
           continue;
+        }
         case kBlank:
           if (i + 1 < x.size() && (x[i + 1] | 0x20) == 'j') return i;
           if (blank_held_) *out_++ = ' ';
@@ -202,15 +237,16 @@ std::string_view Trim(std::string_view text) {
 
 void ItemList::Split(std::string_view remainder) {
   items_.clear();
-  text_.resize(2 * remainder.size());
+  // A comma grows to two bytes; nothing else grows. The copying of plain
+  // runs may write 16 bytes beyond the text.
+  text_.resize(2 * remainder.size() + 16);
   char* const written = Replacer(text_.data()).Run(remainder);
   const std::string_view text(text_.data(),
                               static_cast<std::size_t>(written - text_.data()));
   // A CR, an LF or CR LF ends a line; LF CR is two breaks.
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const std::size_t end = FindEither(text, pos, '\r', '\n');
     const std::string_view line = text.substr(pos, end - pos);
     const std::string_view item = Trim(line.substr(0, JoinConditionStart(line)));
     if (!item.empty()) items_.push_back(item);

@@ -36,7 +36,9 @@ bool BlankIsUsedBefore(const char* q) {
 
 // Length of the run of plain bytes at p, before `stop`, copied to `out`.
 // Up to 16 bytes beyond the run may be written to `out` too.
-std::size_t PlainRun(const char* p, const char* stop, char* out) {
+__attribute__((always_inline)) inline std::size_t PlainRun(const char* p,
+                                                         const char* stop,
+                                                         char* out) {
   std::size_t run = 0;
 #if defined(__SSE2__)
   const __m128i blank = _mm_set1_epi8(' ');
@@ -183,6 +185,14 @@ class Writer {
         continue;
       }
       if (c == ' ') {
+        // Of a run of unquoted blanks only the last can be used by a
+        // replacement, and the collapse keeps only the first.
+        if (!kQuoted && p[1] == ' ') {
+          put_blank();
+          do {
+            ++p;
+          } while (p + 1 < stop && p[1] == ' ');
+        }
         if (BlankIsUsedBefore(p + 1)) break;
         put_blank();
         ++p;

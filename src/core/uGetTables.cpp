@@ -4,10 +4,14 @@
 #include "uGetTables.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "byte_scan.h"
 #include "item_splitter.h"
 #include "keywords.h"
 #include "statement_normaliser.h"
@@ -141,9 +145,9 @@ void TakeRemainder(std::string_view text, TextPos from, CallState& state) {
     low[i] = static_cast<char>(c + ((c >= 'A') & (c <= 'Z')) * ('a' - 'A'));
   }
   // Quoted stretches: masked in the search copy, blanks marked in both.
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::size_t i = FindEither(output, 0, '\'', '"'); i < size;
+       i = FindEither(output, i + 1, '\'', '"')) {
     const char quote = out[i];
-    if (quote != '\'' && quote != '"') continue;
     const void* hit = std::memchr(out + i + 1, quote, size - i - 1);
     const std::size_t close =
         hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - out)
@@ -181,19 +185,36 @@ bool MayStartClauseKeyword(char c) {
 std::size_t FirstClauseKeyword(std::string_view text) {
   std::size_t best = ClauseKeywords.size();
   std::size_t at = std::string_view::npos;
-  for (std::size_t i = 0; i + 1 < text.size() && best > 0; ++i) {
-    if (text[i] != ' ' || !MayStartClauseKeyword(text[i + 1])) continue;
-    // Only the keywords before `best` in the table can still win, and each
-    // is found here at its first occurrence.
+  // Only the keywords before `best` in the table can still win, and each is
+  // found at its first occurrence, as the blanks are visited in order.
+  auto try_blank = [&](std::size_t i) {
+    if (!MayStartClauseKeyword(text[i + 1])) return;
     for (std::size_t k = 0; k < best; ++k) {
       const std::string_view keyword = ClauseKeywords[k];
       if (text[i + 1] == keyword[1] &&
           text.compare(i, keyword.size(), keyword) == 0) {
         best = k;
         at = i;
-        break;
+        return;
       }
     }
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; i + 17 <= text.size() && best > 0; i += 16) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+    while (mask != 0 && best > 0) {
+      try_blank(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i + 1 < text.size() && best > 0; ++i) {
+    if (text[i] == ' ') try_blank(i);
   }
   return at;
 }
@@ -211,10 +232,11 @@ bool CutAtClauseKeyword(CallState& state, std::size_t from, std::size_t limit) {
 // Index of the ")" that closes the "(" at `open`, or the size of `search`.
 std::size_t MatchingParenthesis(std::string_view search, std::size_t open) {
   int level = 1;
-  for (std::size_t e = open + 1; e < search.size(); ++e) {
+  for (std::size_t e = FindEither(search, open + 1, '(', ')'); e < search.size();
+       e = FindEither(search, e + 1, '(', ')')) {
     if (search[e] == '(') {
       ++level;
-    } else if (search[e] == ')' && --level == 0) {
+    } else if (--level == 0) {
       return e;
     }
   }
@@ -258,7 +280,7 @@ void ExpandNestedSelects(CallState& state, int depth) {
     r = until;
   };
   for (;;) {
-    const std::size_t p = s.find(kNestedSelect, r);
+    const std::size_t p = FindPattern(s, r, kNestedSelect);
     if (p == std::string::npos) break;
     if (CutAtClauseKeyword(state, r, p)) {
       // The cut kept [0, size) of the unread layout; close the gap.

@@ -1,0 +1,130 @@
+// Times one table-listing engine on every statement of a corpus, in its own
+// process: GetTables, or the PostgreSQL parser (libpg_query), which parses
+// each statement into a tree and collects the relation names in it.
+//
+// Output, tab-separated, one line per statement: file, median nanoseconds
+// per call, 1 when the engine gave a list (0 when it refused), the names.
+// A last line "total" gives the median time of a whole pass over the corpus.
+#include <pg_query.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "uGetTables.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Statement {
+  std::string file;
+  std::string text;
+};
+
+std::vector<Statement> ReadCorpus(const std::string& dir) {
+  std::vector<Statement> corpus;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".sql") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream raw;
+    raw << in.rdbuf();
+    std::string crlf;  // CR LF line ends, as the window holds text
+    for (char c : raw.str()) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    corpus.push_back({entry.path().filename().string(), crlf});
+  }
+  std::sort(corpus.begin(), corpus.end(),
+            [](const Statement& a, const Statement& b) { return a.file < b.file; });
+  return corpus;
+}
+
+// The names a call found, and whether it gave any answer at all.
+struct Answer {
+  bool ok = false;
+  std::string names;
+};
+
+Answer RunGetTables(const std::string& statement) {
+  Answer answer{true, sqltables::GetTables(statement)};
+  for (char& c : answer.names) {
+    if (c == '\r') c = ' ';
+    if (c == '\n') c = ';';
+  }
+  return answer;
+}
+
+// The "relname" values of the JSON parse tree, in order.
+std::string RelationNames(const char* tree) {
+  std::string names;
+  static const char kKey[] = "\"relname\":\"";
+  for (const char* p = std::strstr(tree, kKey); p; p = std::strstr(p, kKey)) {
+    p += sizeof kKey - 1;
+    const char* end = std::strchr(p, '"');
+    if (!end) break;
+    names.append(p, end).append(";");
+    p = end;
+  }
+  return names;
+}
+
+Answer RunPgQuery(const std::string& statement) {
+  PgQueryParseResult result = pg_query_parse(statement.c_str());
+  Answer answer;
+  answer.ok = result.error == nullptr;
+  if (answer.ok) answer.names = RelationNames(result.parse_tree);
+  pg_query_free_parse_result(result);
+  return answer;
+}
+
+template <typename F>
+double MedianNanoseconds(F&& call, int runs) {
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(runs));
+  for (int i = 0; i < runs; ++i) {
+    const Clock::time_point start = Clock::now();
+    call();
+    times.push_back(
+        std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+  }
+  std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+  return times[static_cast<std::size_t>(runs / 2)];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || (std::strcmp(argv[1], "gettables") != 0 &&
+                    std::strcmp(argv[1], "pg_query") != 0)) {
+    std::fprintf(stderr, "usage: peer_timer gettables|pg_query CORPUS_DIR\n");
+    return 2;
+  }
+  const bool pg = std::strcmp(argv[1], "pg_query") == 0;
+  Answer (*const run)(const std::string&) = pg ? RunPgQuery : RunGetTables;
+  const std::vector<Statement> corpus = ReadCorpus(argv[2]);
+
+  for (int warm = 0; warm < 3; ++warm) {
+    for (const Statement& s : corpus) run(s.text);
+  }
+  for (const Statement& s : corpus) {
+    const Answer answer = run(s.text);
+    const double ns = MedianNanoseconds([&] { run(s.text); }, pg ? 51 : 501);
+    std::printf("%s\t%.0f\t%d\t%s\n", s.file.c_str(), ns, answer.ok ? 1 : 0,
+                answer.names.c_str());
+  }
+  const double pass = MedianNanoseconds(
+      [&] {
+        for (const Statement& s : corpus) run(s.text);
+      },
+      pg ? 21 : 201);
+  std::printf("total\t%.0f\n", pass);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Searches for bytes, sixteen at a time where the machine allows.
+#ifndef SQLTABLES_CORE_BYTE_SCAN_H
+#define SQLTABLES_CORE_BYTE_SCAN_H
+
+#include <cstddef>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace sqltables {
+
+// Index of the first byte at or after `from` in `text` that is `a` or `b`,
+// or the size of `text`.
+inline std::size_t FindEither(std::string_view text, std::size_t from, char a,
+                              char b) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const int mask = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (text[i] == a || text[i] == b) return i;
+  }
+  return text.size();
+}
+
+// Index of the first occurrence of `pattern` (two bytes or more) at or after
+// `from` in `text`, or npos. Candidates are found by the first two bytes.
+inline std::size_t FindPattern(std::string_view text, std::size_t from,
+                               std::string_view pattern) {
+  if (text.size() < pattern.size()) return std::string_view::npos;
+  const std::size_t last = text.size() - pattern.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(pattern[0]);
+  const __m128i second = _mm_set1_epi8(pattern[1]);
+  for (; i + 17 <= text.size() && i <= last; i += 16) {
+    const char* p = text.data() + i;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpeq_epi8(v0, first), _mm_cmpeq_epi8(v1, second))));
+    while (mask != 0) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (at > last) return std::string_view::npos;
+      if (text.compare(at, pattern.size(), pattern) == 0) return at;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i <= last; ++i) {
+    if (text[i] == pattern[0] && text.compare(i, pattern.size(), pattern) == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace sqltables
+
+#endif  // SQLTABLES_CORE_BYTE_SCAN_H
