@@ -374,7 +374,23 @@ void ShapeTableList(CallState& state, int depth, std::string& result) {
   }
 }
 
+// False when the statement cannot be a select: its first byte above 32
+// begins neither "select" nor an "as" that the normalisation may drop.
+// Spares the work on the whole of any other statement.
+bool MayBeSelect(std::string_view statement) {
+  for (char c : statement) {
+    if (static_cast<unsigned char>(c) <= 32) continue;
+    const char lower = static_cast<char>(c | 0x20);
+    return lower == 's' || lower == 'a';
+  }
+  return false;
+}
+
 void Extract(std::string_view statement, int depth, std::string& result) {
+  if (!MayBeSelect(statement)) {
+    result.clear();
+    return;
+  }
   PooledState pooled;
   CallState& state = *pooled;
   NormaliseStatement(statement, state.statement);
