@@ -1,62 +1,74 @@
 #include "input.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "text.h"
 
 namespace sqltables::cli {
 
-namespace {
+Input::~Input() {
+  std::free(line_);
+  if (owned_) std::fclose(file_);
+}
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-bool ReadStream(std::FILE* f, std::string& content, std::string& error) {
-  char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    content.append(buffer, got);
+bool Input::Open(const std::string& path) {
+  if (path == "-") {
+    file_ = stdin;
+    return true;
   }
-  if (std::ferror(f)) {
-    error = std::strerror(errno);
+  errno = 0;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) {
+    error_ = std::strerror(errno);
     return false;
   }
+  owned_ = true;
   return true;
 }
 
-}  // namespace
-
-bool ReadWhole(const std::string& path, std::string& content,
-               std::string& error) {
-  content.clear();
-  if (path == "-") {
-    const bool ok = ReadStream(stdin, content, error);
-    std::clearerr(stdin);  // a second "-" reads on from the same stream
-    return ok;
-  }
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return ReadStream(f.get(), content, error);
+bool Input::Next(std::string& statement) {
+  if (done_) return false;
+  return nul_separated_ ? ReadUntilNul(statement) : ReadWhole(statement);
 }
 
-std::vector<std::string_view> SplitAtNul(std::string_view batch) {
-  std::vector<std::string_view> statements;
-  std::size_t begin = 0;
-  while (begin < batch.size()) {
-    std::size_t end = batch.find('\0', begin);
-    if (end == std::string_view::npos) end = batch.size();
-    statements.push_back(batch.substr(begin, end - begin));
-    begin = end + 1;
+bool Input::ReadWhole(std::string& statement) {
+  done_ = true;
+  statement.clear();
+  struct stat info;
+  if (fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode)) {
+    statement.reserve(static_cast<std::size_t>(info.st_size));
   }
-  return statements;
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file_)) > 0) {
+    statement.append(buffer, got);
+  }
+  if (std::ferror(file_)) {
+    error_ = std::strerror(errno);
+    std::clearerr(file_);
+    return false;
+  }
+  std::clearerr(file_);  // a second "-" reads on from the same stream
+  return true;
+}
+
+bool Input::ReadUntilNul(std::string& statement) {
+  errno = 0;
+  const ssize_t got = getdelim(&line_, &line_capacity_, '\0', file_);
+  if (got < 0) {
+    done_ = true;
+    if (std::ferror(file_)) error_ = std::strerror(errno ? errno : EIO);
+    std::clearerr(file_);
+    return false;
+  }
+  std::size_t size = static_cast<std::size_t>(got);
+  if (size > 0 && line_[size - 1] == '\0') --size;
+  statement.assign(line_, size);
+  return true;
 }
 
 std::string ToCrLf(std::string_view text) {

@@ -2,20 +2,44 @@
 #ifndef SQLTABLES_CLI_INPUT_H
 #define SQLTABLES_CLI_INPUT_H
 
+#include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sqltables::cli {
 
-// The whole content of `path` ("-" is standard input) in `content`; on
-// failure false, with the reason in `error`.
-bool ReadWhole(const std::string& path, std::string& content,
-               std::string& error);
+// One input: a file, or standard input for "-". It is read whole as one
+// statement, or statement by statement when each statement ends with a NUL
+// byte (a last one without NUL counts too; nothing after the last NUL is no
+// statement).
+class Input {
+ public:
+  Input(bool nul_separated) : nul_separated_(nul_separated) {}
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
 
-// The statements of a NUL-separated batch: each NUL ends one; text after the
-// last NUL is one more, an empty tail is none.
-std::vector<std::string_view> SplitAtNul(std::string_view batch);
+  // Opens `path`; on failure false, with the reason in Error().
+  bool Open(const std::string& path);
+
+  // The next statement; false at the end of the input, or when reading
+  // failed (Error() then tells why).
+  bool Next(std::string& statement);
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool ReadWhole(std::string& statement);
+  bool ReadUntilNul(std::string& statement);
+
+  bool nul_separated_;
+  std::FILE* file_ = nullptr;
+  bool owned_ = false;
+  bool done_ = false;
+  std::string error_;
+  char* line_ = nullptr;
+  std::size_t line_capacity_ = 0;
+};
 
 // Every line break (CR LF, a lone CR, a lone LF) as CR LF.
 std::string ToCrLf(std::string_view text);

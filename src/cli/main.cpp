@@ -15,8 +15,7 @@
 
 namespace {
 
-using sqltables::cli::ReadWhole;
-using sqltables::cli::SplitAtNul;
+using sqltables::cli::Input;
 using sqltables::cli::ToCrLf;
 using sqltables::cli::ToLf;
 
@@ -36,41 +35,35 @@ void Write(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
-// Runs the extraction `repeat` times and reports the time on standard error
-// when asked to.
-std::string Extract(std::string_view statement, const Options& options) {
+// Sets `result` to the table list of `statement`, extracted `repeat` times;
+// reports the time on standard error when asked to.
+void Extract(std::string_view statement, const Options& options,
+             std::string& result) {
+  if (!options.timed) {
+    sqltables::GetTables(statement, 0, result);
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  std::string result;
   for (int i = 0; i < options.repeat; ++i) {
     sqltables::GetTables(statement, 0, result);
   }
-  if (options.timed) {
-    const auto elapsed = std::chrono::round<std::chrono::milliseconds>(
-        Clock::now() - start);
-    std::fprintf(stderr, "%d x GetTables - time:%s\n", options.repeat,
-                 sqltables::FormatElapsed(elapsed.count()).c_str());
-  }
-  return result;
+  const auto elapsed =
+      std::chrono::round<std::chrono::milliseconds>(Clock::now() - start);
+  std::fprintf(stderr, "%d x GetTables - time:%s\n", options.repeat,
+               sqltables::FormatElapsed(elapsed.count()).c_str());
 }
 
 void ProcessStatement(std::string_view statement, const Options& options) {
+  static std::string result;  // reused: a batch allocates nothing per statement
   if (options.raw) {
-    Write(Extract(statement, options));
+    Extract(statement, options, result);
+    Write(result);
   } else {
-    Write(ToLf(Extract(ToCrLf(statement), options)));
+    Extract(ToCrLf(statement), options, result);
+    Write(ToLf(result));
   }
   if (options.null_separated) Write(std::string_view("\0", 1));
-}
-
-void ProcessContent(std::string_view content, const Options& options) {
-  if (!options.null_separated) {
-    ProcessStatement(content, options);
-    return;
-  }
-  for (std::string_view statement : SplitAtNul(content)) {
-    ProcessStatement(statement, options);
-  }
 }
 
 // Processes every input; returns false when one could not be read.
@@ -80,21 +73,25 @@ bool ProcessFiles(const Options& options) {
   const bool headers = options.files.size() > 1 && !options.null_separated;
   bool all_read = true;
   bool first = true;
-  std::string content;
-  std::string error;
+  std::string statement;
   for (const std::string& path : options.files) {
-    if (!ReadWhole(path, content, error)) {
+    Input input(options.null_separated);
+    if (input.Open(path)) {
+      while (input.Next(statement)) {
+        if (headers) {
+          const std::string name = path == "-" ? "standard input" : path;
+          Write((first ? "==> " : "\n==> ") + name + " <==\n");
+        }
+        first = false;
+        ProcessStatement(statement, options);
+      }
+    }
+    if (!input.Error().empty()) {
       std::fflush(stdout);
-      std::fprintf(stderr, "gettables: %s: %s\n", path.c_str(), error.c_str());
+      std::fprintf(stderr, "gettables: %s: %s\n", path.c_str(),
+                   input.Error().c_str());
       all_read = false;
-      continue;
     }
-    if (headers) {
-      const std::string name = path == "-" ? "standard input" : path;
-      Write((first ? "==> " : "\n==> ") + name + " <==\n");
-    }
-    first = false;
-    ProcessContent(content, options);
   }
   return all_read;
 }
