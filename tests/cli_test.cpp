@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using sqltables::testing::kSampleStatement;
 using sqltables::testing::kSampleTables;
 
@@ -118,6 +121,44 @@ TEST_F(GettablesTool, UnreadableInputIsReportedAndTheRestDone) {
   EXPECT_EQ(r.err,
             "gettables: missing.sql: No such file or directory\n"
             "gettables: dir: Is a directory\n");
+}
+
+TEST_F(GettablesTool, EmptyAndBinaryInputs) {
+  WriteFile("empty.sql", "");
+  const RunResult empty = Run("empty.sql");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+  std::string binary = "select * from ";
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 131 % 256);
+  WriteFile("binary.bin", binary);
+  const RunResult raw = Run("--raw binary.bin");
+  EXPECT_EQ(raw.status, 0);
+  EXPECT_EQ(raw.err, "");
+  EXPECT_FALSE(raw.out.empty());
+}
+
+TEST_F(GettablesTool, UnreadableFileIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  WriteFile("secret.sql", "select * from t");
+  fs::permissions(dir_ / "secret.sql", fs::perms::none);
+  const RunResult r = Run("secret.sql");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gettables: secret.sql: Permission denied\n");
+}
+
+TEST_F(GettablesTool, ClosedPipeEndsWithoutSuccess) {
+  // More output than the pipe and the tool's buffer hold, to a reader that
+  // has gone.
+  std::string batch;
+  for (int i = 0; i < 20000; ++i) batch += "select * from a_rather_long_table_name\0"s;
+  WriteFile("batch.bin", batch);
+  WriteFile("pipe.sh", "'" GETTABLES_PATH "' -0 batch.bin 2>stderr | head -c 1 "
+                      ">/dev/null\nexit ${PIPESTATUS[0]}\n");
+  const int raw = std::system(
+      ("cd '" + dir_.string() + "' && bash pipe.sh").c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGPIPE);
+  EXPECT_EQ(ReadFile(dir_ / "stderr"), "");
 }
 
 TEST_F(GettablesTool, RepeatReportsTheTime) {

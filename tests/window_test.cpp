@@ -103,7 +103,7 @@ class WindowTest : public QObject {
 
   void largeAndBinaryInputsGiveTheExtractionsResult() {
     std::string large = "select * from t1, t2 where ";
-    while (large.size() < 1'000'000) large += "a = 'x (select' or b in (1,2)\r\n";
+    while (large.size() < 3'000'000) large += "a = 'x (select' or b in (1,2)\r\n";
     std::string junk;
     for (int i = 0; i < 100'000; ++i) junk += static_cast<char>(i * 7919 % 256);
     for (const std::string& input : {large, "select * from " + junk}) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,9 @@ int main(int argc, char** argv) {
   options.timed = app.count("--repeat") > 0;
   if (options.files.empty()) options.files.push_back("-");
 
+  // A reader that has gone ends the tool quietly, as it ends other filters,
+  // even where the parent ignored the signal.
+  std::signal(SIGPIPE, SIG_DFL);
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   const bool all_read = ProcessFiles(options);
   const bool written = FinishOutput();

@@ -4,25 +4,32 @@
 
 namespace vcl {
 
-namespace {
-
-// Line breaks as QTextDocument and pasted text may hold them.
-constexpr char16_t kParagraphSeparator = u'\u2029';
-constexpr char16_t kLineSeparator = u'\u2028';
-
-}  // namespace
-
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
 
 std::string TMemo::Text() const {
   // toRawText keeps a no-break space, which toPlainText turns into a blank.
-  QString text = document()->toRawText();
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  text.replace(QChar(kParagraphSeparator), QLatin1Char('\n'));
-  text.replace(QChar(kLineSeparator), QLatin1Char('\n'));
-  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return text.toStdString();
+  const QByteArray utf8 = document()->toRawText().toUtf8();
+  std::string text;
+  text.reserve(static_cast<std::size_t>(utf8.size()) + 64);
+  const char* p = utf8.constData();
+  const char* const end = p + utf8.size();
+  while (p < end) {
+    const char c = *p++;
+    if (c == '\r') {
+      if (p < end && *p == '\n') ++p;
+      text += "\r\n";
+    } else if (c == '\n') {
+      text += "\r\n";
+    } else if (c == '\xE2' && end - p >= 2 && p[0] == '\x80' &&
+               (p[1] == '\xA8' || p[1] == '\xA9')) {
+      // U+2028 and U+2029, the line and paragraph separators.
+      p += 2;
+      text += "\r\n";
+    } else {
+      text += c;
+    }
+  }
+  return text;
 }
 
 void TMemo::SetText(std::string_view text) {

@@ -1,0 +1,1 @@
+select (select x from y) from t

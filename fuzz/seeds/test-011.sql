@@ -1,0 +1,1 @@
+select * from 'my table' x y

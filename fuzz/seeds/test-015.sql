@@ -1,0 +1,1 @@
+select * from (select a from t where b in (select c from u)) v, w

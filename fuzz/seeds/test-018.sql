@@ -1,0 +1,1 @@
+select * from (select a from t1 join t2 on t1.x=t2.y) s

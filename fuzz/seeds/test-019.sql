@@ -1,0 +1,1 @@
+select * from (select a from t1) x, (select b from t2, t3) y 

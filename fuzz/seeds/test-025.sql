@@ -1,0 +1,1 @@
+select * from R as E  Left join KK on (E.a=KK.y)  where a>5

@@ -1,0 +1,1 @@
+select * from t1 a join t2 b on a.x=b.y

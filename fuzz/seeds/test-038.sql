@@ -1,0 +1,1 @@
+select * from t1 left join t2 on (t1.a=t2.b) where x order by y

@@ -1,0 +1,2 @@
+select * from t1
+t2, t3

@@ -1,0 +1,1 @@
+select * from t2.beta A, T8 D, T6 as B

@@ -1,0 +1,1 @@
+select * from x y z, a b c d

@@ -1,0 +1,1 @@
+select * from {oj t1 left outer join t2 on t1.a=t2.b}

@@ -1,0 +1,1 @@
+select a from t1 order by x where y

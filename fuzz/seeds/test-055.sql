@@ -1,0 +1,1 @@
+select select from from t

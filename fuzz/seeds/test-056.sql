@@ -1,0 +1,1 @@
+select substring(a from 2) from t

@@ -1,0 +1,1 @@
+select trim(a from b), extract(c from d) from t
