@@ -5,6 +5,7 @@
 
 #include "byte_scan.h"
 #include "keywords.h"
+#include "text.h"
 #include "statement_normaliser.h"
 
 namespace sqltables {
@@ -24,37 +25,7 @@ constexpr std::array<std::uint8_t, 256> kClass = [] {
 }();
 
 std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
-
-// Length of the run of plain bytes of `x` from i on (at least one), copied
-// to `out`; up to 16 bytes beyond the run may be written to `out` too.
-std::size_t PlainRun(std::string_view x, std::size_t i, char* out) {
-  std::size_t run = 0;
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i open = _mm_set1_epi8('(');
-  const __m128i close = _mm_set1_epi8(')');
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i star = _mm_set1_epi8('*');
-  while (i + run + 16 <= x.size()) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(x.data() + i + run));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run), v);
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, open)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, close),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, comma),
-                                  _mm_cmpeq_epi8(v, star))));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) return run + static_cast<std::size_t>(__builtin_ctz(mask));
-    run += 16;
-  }
-#endif
-  while (i + run < x.size() && ClassOf(x[i + run]) == kPlain) {
-    out[run] = x[i + run];
-    ++run;
-  }
-  return run;
-}
+constexpr char kSpecials[5] = {' ', '(', ')', ',', '*'};
 
 // The six replacements in one streamed pass, each stage handing its output
 // to the next: "," becomes CR LF and parentheses blanks; " join " in any
@@ -103,7 +74,8 @@ class Replacer {
             *out_++ = ' ';
             blank_held_ = false;
           }
-          const std::size_t run = PlainRun(x, i, out_);
+          const std::size_t run =
+              CopyUntilAny(x.data() + i, x.data() + x.size(), out_, kSpecials);
           out_ += run;
           i += run - 1;
           continue;
@@ -225,14 +197,6 @@ std::size_t JoinConditionStart(std::string_view line) {
   return cut;
 }
 
-std::string_view Trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-  return text.substr(begin, end - begin);
-}
-
 }  // namespace
 
 void ItemList::Split(std::string_view remainder) {
@@ -248,7 +212,8 @@ void ItemList::Split(std::string_view remainder) {
   while (pos < text.size()) {
     const std::size_t end = FindEither(text, pos, '\r', '\n');
     const std::string_view line = text.substr(pos, end - pos);
-    const std::string_view item = Trim(line.substr(0, JoinConditionStart(line)));
+    const std::string_view item =
+        TrimBlanksView(line.substr(0, JoinConditionStart(line)));
     if (!item.empty()) items_.push_back(item);
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;

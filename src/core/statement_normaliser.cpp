@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "byte_scan.h"
 
 namespace sqltables {
 
@@ -27,6 +25,7 @@ constexpr std::array<std::uint8_t, 256> kClass = [] {
 }();
 
 std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
+constexpr char kSpecials[5] = {' ', '\r', '(', '\'', '"'};
 
 // True when a blank before the bytes at q takes part in a replacement: it
 // goes before a comma, and may start " as " before "as" in any case.
@@ -34,44 +33,11 @@ bool BlankIsUsedBefore(const char* q) {
   return (q[0] == ',') | (((q[0] | 0x20) == 'a') & ((q[1] | 0x20) == 's'));
 }
 
-// Length of the run of plain bytes at p, before `stop`, copied to `out`.
-// Up to 16 bytes beyond the run may be written to `out` too.
-__attribute__((always_inline)) inline std::size_t PlainRun(const char* p,
-                                                         const char* stop,
-                                                         char* out) {
-  std::size_t run = 0;
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i paren = _mm_set1_epi8('(');
-  const __m128i single = _mm_set1_epi8('\'');
-  const __m128i dbl = _mm_set1_epi8('"');
-  while (stop - (p + run) >= 16) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run), v);
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, cr)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, paren),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, single),
-                                  _mm_cmpeq_epi8(v, dbl))));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) return run + static_cast<std::size_t>(__builtin_ctz(mask));
-    run += 16;
-  }
-#endif
-  while (p + run < stop && ClassOf(p[run]) == kPlain) {
-    out[run] = p[run];
-    ++run;
-  }
-  return run;
-}
-
 // Bytes written before the text, so that the eight bytes up to any written
 // blank can be read as one word.
 constexpr std::size_t kFrontPadding = 8;
 
-// Bytes after the longest text, for the wide stores of PlainRun.
+// Bytes after the longest text, for the wide stores of CopyUntilAny.
 constexpr std::size_t kBackPadding = 16;
 
 // " from " and " select " as the eight bytes that end in their trailing
@@ -179,7 +145,7 @@ class Writer {
     while (p < stop) {
       const char c = *p;
       if (ClassOf(c) == kPlain) {
-        const std::size_t run = PlainRun(p, stop, data + w);
+        const std::size_t run = CopyUntilAny(p, stop, data + w, kSpecials);
         p += run;
         w += run;
         continue;

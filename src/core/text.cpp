@@ -90,12 +90,16 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view old_text,
   return ReplaceFound(text, LowerAscii(text), LowerAscii(old_text), new_text);
 }
 
-std::string TrimBlanks(std::string_view text) {
+std::string_view TrimBlanksView(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsBlankOrControl(text[begin])) ++begin;
   while (end > begin && IsBlankOrControl(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
+}
+
+std::string TrimBlanks(std::string_view text) {
+  return std::string(TrimBlanksView(text));
 }
 
 std::string LowerAscii(std::string_view text) {

@@ -57,6 +57,7 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view old_text,
 
 // `text` without bytes of code 0 to 32 at either end.
 std::string TrimBlanks(std::string_view text);
+std::string_view TrimBlanksView(std::string_view text);
 
 // `text` with A..Z turned into a..z; every other byte stays.
 std::string LowerAscii(std::string_view text);

@@ -94,14 +94,6 @@ int NextDepth(int depth) {
   return static_cast<int>(static_cast<unsigned>(depth) + 1u);
 }
 
-std::string_view TrimView(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-  return text.substr(begin, end - begin);
-}
-
 // The statement's own " from " among every " select " (the first at 1)
 // and every " from ": a select before the current from opens a level, a
 // from closes one. Once as many selects as froms are counted, or the
@@ -246,7 +238,7 @@ std::size_t MatchingParenthesis(std::string_view search, std::size_t open) {
 // A nested table list as it replaces its select: one line as it is, several
 // lines as a brace group with the lines joined by blanks.
 void MakePiece(std::string_view nested_result, std::string& piece) {
-  const std::string_view lines = TrimView(nested_result);
+  const std::string_view lines = TrimBlanksView(nested_result);
   const bool group = lines.find(kCrLf) != std::string_view::npos;
   piece.clear();
   if (group) piece += '{';
@@ -321,8 +313,8 @@ void ExpandNestedSelects(CallState& state, int depth) {
 // `aliases`, and returns the alias: at most 255 bytes behind b, trimmed.
 std::string_view SplitAlias(std::string_view s, std::size_t b,
                             std::string& aliases) {
-  const std::string_view aliased = TrimView(s.substr(0, b));
-  const std::string_view alias = TrimView(s.substr(b, kMaxAlias));
+  const std::string_view aliased = TrimBlanksView(s.substr(0, b));
+  const std::string_view alias = TrimBlanksView(s.substr(b, kMaxAlias));
   aliases.append("//").append(aliased).append("=").append(alias).append(kCrLf);
   return alias;
 }
@@ -353,7 +345,7 @@ void AppendWithAliasLines(CallState& state, std::string& result) {
                      state.aliases);
     }
     HalveBlankPairs(s, state.scratch);
-    s = TrimView(state.scratch);
+    s = TrimBlanksView(state.scratch);
     if (HasTwoBlanks(s)) s = SplitAlias(s, s.rfind(' ') + 1, state.aliases);
     result.append(s).append(kCrLf);
   }

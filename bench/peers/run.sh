@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Times GetTables against real SQL parsers on the corpus, each in a process
+# of its own, and prints a table for the README; draws docs/peers.png.
+# Peers: the PostgreSQL parser in C (libpg_query) and sqlglot (Python).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash tools/deps.sh
+need=()
+for p in libpg-query-dev python3-matplotlib python3-sqlglot; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSQLTABLES_BUILD_BENCH=ON >/dev/null
+cmake --build build --target peer_timer -j "$(nproc)" >/dev/null
+out=build/peers
+mkdir -p "$out"
+build/bench/peer_timer gettables bench/corpus >"$out/gettables.tsv"
+build/bench/peer_timer pg_query bench/corpus >"$out/pg_query.tsv"
+/usr/bin/python3 bench/peers/sqlglot_timer.py bench/corpus >"$out/sqlglot.tsv"
+
+machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, $(date +%F)"
+/usr/bin/python3 bench/peers/compare.py docs/peers.png "$machine" \
+  GetTables="$out/gettables.tsv" \
+  "PostgreSQL parser (libpg_query)"="$out/pg_query.tsv" \
+  "sqlglot $(/usr/bin/python3 -c 'import sqlglot; print(sqlglot.__version__)')"="$out/sqlglot.tsv"
