@@ -336,7 +336,7 @@ bool HasTwoBlanks(std::string_view s) {
 
 // The top-level list: an item that begins with a brace group, or holds two
 // blanks, shows its alias, and an alias line records the rest.
-void AppendWithAliasLines(CallState& state, std::string& result) {
+void AddAliasLines(CallState& state, std::string& result) {
   state.aliases.clear();
   for (std::string_view s : state.items.Items()) {
     if (s.front() == '{') {
@@ -358,7 +358,7 @@ void AppendWithAliasLines(CallState& state, std::string& result) {
 void ShapeTableList(CallState& state, int depth, std::string& result) {
   state.items.Split(state.output);
   if (depth == 0) {
-    AppendWithAliasLines(state, result);
+    AddAliasLines(state, result);
     return;
   }
   for (std::string_view item : state.items.Items()) {
