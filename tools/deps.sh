@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   xvfb xauth fonts-liberation fonts-wine
   clang libclang-rt-14-dev
+  python3 time
 )
 
 missing=()
