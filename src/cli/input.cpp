@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "byte_scan.h"
 #include "text.h"
 
 namespace sqltables::cli {
@@ -74,15 +75,13 @@ bool Input::ReadUntilNul(std::string& statement) {
 std::string ToCrLf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      out += kCrLf;
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += c;
-    }
+  std::size_t begin = 0;
+  for (std::size_t i = FindEither(text, 0, '\r', '\n'); i < text.size();
+       i = FindEither(text, begin, '\r', '\n')) {
+    out.append(text.substr(begin, i - begin)).append(kCrLf);
+    begin = i + (text.compare(i, 2, kCrLf) == 0 ? 2 : 1);
   }
+  out.append(text.substr(begin));
   return out;
 }
 
