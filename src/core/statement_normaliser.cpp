@@ -3,6 +3,7 @@
 #include "statement_normaliser.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -42,6 +43,8 @@ constexpr std::size_t kBackPadding = 16;
 
 // " from " and " select " as the eight bytes that end in their trailing
 // blank read them (little-endian), and the bits that fold their letters.
+static_assert(std::endian::native == std::endian::little,
+              "keywords are read as little-endian words");
 constexpr std::uint64_t kFrom = 0x206D6F7266200000;
 constexpr std::uint64_t kFromMask = 0xFFFFFFFFFFFF0000;
 constexpr std::uint64_t kFromFold = 0x0020202020000000;

@@ -52,9 +52,10 @@ struct CallState {
       statement.capacity = 0;
       statement.text = {};
     }
-    if (statement.froms.capacity() * sizeof(TextPos) > kKeptCapacity) {
-      std::vector<TextPos>().swap(statement.froms);
-      std::vector<TextPos>().swap(statement.selects);
+    for (std::vector<TextPos>* positions : {&statement.froms, &statement.selects}) {
+      if (positions->capacity() * sizeof(TextPos) > kKeptCapacity) {
+        std::vector<TextPos>().swap(*positions);
+      }
     }
   }
 };
