@@ -48,7 +48,7 @@ def main():
               f"min {min(ratios):.1f} x, max {max(ratios):.1f} x")
 
     order = sorted(base_rows, key=lambda f: peers[1][1].get(f, (0,))[0])
-    fig, ax = plt.subplots(figsize=(9, 4.5))
+    fig, ax = plt.subplots(figsize=(9, 5))
     for name, rows, _ in peers:
         ax.plot(range(len(order)), [rows[f][0] / 1000 for f in order],
                 marker=".", linestyle="none", label=name)
@@ -57,7 +57,8 @@ def main():
     ax.set_ylabel("time per statement (µs, log scale)")
     ax.set_title(f"Table list of each corpus statement\n{machine}", fontsize=10)
     ax.grid(True, which="both", alpha=0.3)
-    ax.legend()
+    ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.14), ncol=len(peers),
+              fontsize=9, frameon=False)
     fig.tight_layout()
     fig.savefig(out_png, dpi=100)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times GetTables against real SQL parsers on the corpus, each in a process
 # of its own, and prints a table for the README; draws docs/peers.png.
-# Peers: the PostgreSQL parser in C (libpg_query) and sqlglot (Python).
+# Peers: the PostgreSQL parser in C (libpg_query), sqlglot (Python) and
+# node-sql-parser (JavaScript, from npm, installed into build/peers).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash tools/deps.sh
@@ -20,9 +21,17 @@ mkdir -p "$out"
 build/bench/peer_timer gettables bench/corpus >"$out/gettables.tsv"
 build/bench/peer_timer pg_query bench/corpus >"$out/pg_query.tsv"
 /usr/bin/python3 bench/peers/sqlglot_timer.py bench/corpus >"$out/sqlglot.tsv"
+if command -v npm >/dev/null && npm install --silent --prefix "$out" node-sql-parser@5 >/dev/null 2>&1; then
+  NODE_PATH="$out/node_modules" node bench/peers/node_sql_parser_timer.js bench/corpus >"$out/node-sql-parser.tsv"
+  node_peer=("node-sql-parser $(node -p "require('$PWD/$out/node_modules/node-sql-parser/package.json').version")"="$out/node-sql-parser.tsv")
+else
+  echo "npm or the npm registry is not at hand: node-sql-parser left out" >&2
+  node_peer=()
+fi
 
 machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, $(date +%F)"
 /usr/bin/python3 bench/peers/compare.py docs/peers.png "$machine" \
   GetTables="$out/gettables.tsv" \
   "PostgreSQL parser (libpg_query)"="$out/pg_query.tsv" \
-  "sqlglot $(/usr/bin/python3 -c 'import sqlglot; print(sqlglot.__version__)')"="$out/sqlglot.tsv"
+  "sqlglot $(/usr/bin/python3 -c 'import sqlglot; print(sqlglot.__version__)')"="$out/sqlglot.tsv" \
+  "${node_peer[@]}"
