@@ -5,8 +5,8 @@
 
 #include "byte_scan.h"
 #include "keywords.h"
-#include "text.h"
 #include "statement_normaliser.h"
+#include "text.h"
 
 namespace sqltables {
 

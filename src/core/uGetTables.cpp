@@ -310,7 +310,7 @@ void ExpandNestedSelects(CallState& state, int depth) {
   CutBoth(state, w);
 }
 
-// Splits " ..." at the blank after `b` bytes into an alias line, appended to
+// Splits `s` after its first `b` bytes into an alias line, appended to
 // `aliases`, and returns the alias: at most 255 bytes behind b, trimmed.
 std::string_view SplitAlias(std::string_view s, std::size_t b,
                             std::string& aliases) {
