@@ -21,8 +21,8 @@ std::string DeepestStatement() {
   return statement + "t";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// Instrumented frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+// Instrumented and unoptimised frames are several times larger.
 constexpr std::size_t kStackSize = 16 << 20;
 #else
 // The usual main-thread stack on the desktop the window was designed for.
