@@ -254,6 +254,33 @@ void MakePiece(std::string_view nested_result, std::string& piece) {
 
 void Extract(std::string_view statement, int depth, std::string& result);
 
+// Puts the piece made of the nested result in place of the bytes [w, e) of
+// the copies, whose unread part begins at e; it and the few done bytes
+// before it become the front of the unread part. Updates w and r.
+[[gnu::noinline]] void ReplaceByPiece(CallState& state, std::size_t& w,
+                                      std::size_t& r, std::size_t e) {
+  std::string& s = state.search;
+  std::string& o = state.output;
+  MakePiece(state.nested_result, state.piece);
+  const std::string& piece = state.piece;
+  r = e;
+  if (r - w < piece.size()) {
+    // The piece is longer than what it replaces: open the gap.
+    const std::size_t grow = piece.size() - (r - w);
+    s.insert(r, grow, '\0');
+    o.insert(r, grow, '\0');
+    r += grow;
+  }
+  const std::size_t back = std::min(kLookBehind, w);
+  const std::size_t head = r - piece.size() - back;
+  std::memmove(s.data() + head, s.data() + w - back, back);
+  std::memmove(o.data() + head, o.data() + w - back, back);
+  std::memcpy(s.data() + head + back, piece.data(), piece.size());
+  std::memcpy(o.data() + head + back, piece.data(), piece.size());
+  w -= back;
+  r = head;
+}
+
 // Replaces each "( select ... )" by its table list in one sweep. The copies
 // hold a done part [0, w), already searched, and an unread part [r, end).
 // After a replacement, the piece and the few done bytes before it move back
@@ -286,25 +313,7 @@ void ExpandNestedSelects(CallState& state, int depth) {
     move_to_done(p);
     Extract(std::string_view(o).substr(p + 1, e - p - 1), NextDepth(depth),
             state.nested_result);
-    MakePiece(state.nested_result, state.piece);
-    r = std::min(e + 1, s.size());
-
-    const std::string& piece = state.piece;
-    if (r - w < piece.size()) {
-      // The piece is longer than what it replaces: open the gap.
-      const std::size_t grow = piece.size() - (r - w);
-      s.insert(r, grow, '\0');
-      o.insert(r, grow, '\0');
-      r += grow;
-    }
-    const std::size_t back = std::min(kLookBehind, w);
-    const std::size_t head = r - piece.size() - back;
-    std::memmove(s.data() + head, s.data() + w - back, back);
-    std::memmove(o.data() + head, o.data() + w - back, back);
-    std::memcpy(s.data() + head + back, piece.data(), piece.size());
-    std::memcpy(o.data() + head + back, piece.data(), piece.size());
-    w -= back;
-    r = head;
+    ReplaceByPiece(state, w, r, std::min(e + 1, s.size()));
   }
   move_to_done(s.size());
   CutBoth(state, w);
@@ -379,6 +388,35 @@ bool MayBeSelect(std::string_view statement) {
   return false;
 }
 
+// Normalises the statement and takes its FROM remainder, cut once where it
+// holds no "("; false when it is no select or has no FROM. Kept out of
+// Extract so that the frames of deeply nested calls stay small.
+[[gnu::noinline]] bool LocateRemainder(std::string_view statement,
+                                       CallState& state, std::string& result) {
+  NormaliseStatement(statement, state.statement);
+  // From here on the statement is no longer read, so it may be `result`.
+  result.clear();
+  const NormalisedStatement& normalised = state.statement;
+  if (normalised.selects.empty() || normalised.selects.front() != 1) {
+    return false;
+  }
+  const std::optional<TextPos> from =
+      FindOwnFrom(normalised.selects, normalised.froms);
+  if (!from) return false;
+  TakeRemainder(normalised.text, *from, state);
+  if (state.search.find('(') == std::string::npos) {
+    CutAtClauseKeyword(state, 0, state.search.size());
+  }
+  return true;
+}
+
+// The last cut and the table list.
+[[gnu::noinline]] void FinishTableList(CallState& state, int depth,
+                                       std::string& result) {
+  CutAtClauseKeyword(state, 0, state.search.size());
+  ShapeTableList(state, depth, result);
+}
+
 void Extract(std::string_view statement, int depth, std::string& result) {
   if (!MayBeSelect(statement)) {
     result.clear();
@@ -386,22 +424,9 @@ void Extract(std::string_view statement, int depth, std::string& result) {
   }
   PooledState pooled;
   CallState& state = *pooled;
-  NormaliseStatement(statement, state.statement);
-  // From here on the statement is no longer read, so it may be `result`.
-  result.clear();
-  const NormalisedStatement& normalised = state.statement;
-  if (normalised.selects.empty() || normalised.selects.front() != 1) return;
-  const std::optional<TextPos> from =
-      FindOwnFrom(normalised.selects, normalised.froms);
-  if (!from) return;
-
-  TakeRemainder(normalised.text, *from, state);
-  if (state.search.find('(') == std::string::npos) {
-    CutAtClauseKeyword(state, 0, state.search.size());
-  }
+  if (!LocateRemainder(statement, state, result)) return;
   ExpandNestedSelects(state, depth);
-  CutAtClauseKeyword(state, 0, state.search.size());
-  ShapeTableList(state, depth, result);
+  FinishTableList(state, depth, result);
 }
 
 }  // namespace
