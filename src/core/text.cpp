@@ -10,10 +10,6 @@ TextPos Length(std::string_view text) {
   return static_cast<TextPos>(text.size());
 }
 
-bool IsBlankOrControl(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
 char LowerByte(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
@@ -88,14 +84,6 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view old_text,
   // Lower-casing both sides folds exactly the ASCII letters: a non-letter of
   // the pattern still matches only itself, since no byte lowers to it.
   return ReplaceFound(text, LowerAscii(text), LowerAscii(old_text), new_text);
-}
-
-std::string_view TrimBlanksView(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
-  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
 }
 
 std::string TrimBlanks(std::string_view text) {

@@ -57,7 +57,13 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view old_text,
 
 // `text` without bytes of code 0 to 32 at either end.
 std::string TrimBlanks(std::string_view text);
-std::string_view TrimBlanksView(std::string_view text);
+inline std::string_view TrimBlanksView(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  return text.substr(begin, end - begin);
+}
 
 // `text` with A..Z turned into a..z; every other byte stays.
 std::string LowerAscii(std::string_view text);

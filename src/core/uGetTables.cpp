@@ -354,14 +354,17 @@ void AddAliasLines(CallState& state, std::string& result) {
       s = SplitAlias(s, brace == std::string_view::npos ? 0 : brace + 1,
                      state.aliases);
     }
-    HalveBlankPairs(s, state.scratch);
-    s = TrimBlanksView(state.scratch);
+    if (s.find("  ") != std::string_view::npos) {
+      HalveBlankPairs(s, state.scratch);
+      s = TrimBlanksView(state.scratch);
+    }
     if (HasTwoBlanks(s)) s = SplitAlias(s, s.rfind(' ') + 1, state.aliases);
     result.append(s).append(kCrLf);
   }
   result += state.aliases;
-  for (char& c : result) {
-    if (c == kQuotedBlank) c = ' ';
+  for (std::size_t i = result.find(kQuotedBlank); i != std::string::npos;
+       i = result.find(kQuotedBlank, i + 1)) {
+    result[i] = ' ';
   }
 }
 
