@@ -112,32 +112,33 @@ int main(int argc, char** argv) {
   Options options;
   CLI::App app(
       "List the tables that the FROM clause of each SQL select statement "
-      "reads,\none per line; a nested select, or an item of three or more "
-      "words,\nshows its alias and adds a line \"//what=alias\" at the end.\n\n"
-      "Each FILE holds one statement; with no FILE, or when FILE is -, "
-      "standard\ninput is read. Exit status: 0 on success, 1 when an input "
-      "could not be\nread or the output could not be written, 2 on bad usage.",
+      "reads,\none per line.\n",
       "gettables");
-  app.add_option("FILE", options.files, "Input files (default: -)");
+  app.footer(
+      "Each FILE holds one statement; with no FILE, or when FILE is -, "
+      "standard\ninput is read. By default the input's line breaks (LF, CR "
+      "LF, a lone CR)\nbecome CR LF before the extraction and the result is "
+      "written with LF.\n\nExit status: 0 on success, 1 when an input could "
+      "not be read or the\noutput could not be written, 2 on bad usage.");
+  app.add_option("FILE", options.files, "Input files (default: -)")
+      ->type_name("");
   app.add_flag("--raw", options.raw,
-               "Pass the bytes unchanged and write the result byte for byte, "
-               "CR LF line ends included (default: line breaks become CR LF "
-               "on input and LF on output)");
+               "Pass the bytes unchanged; write the result\n"
+               "byte for byte, CR LF line ends included");
   app.add_flag("-0,--null", options.null_separated,
-               "Each input holds many statements, each ended by a NUL byte; "
-               "each result is written followed by a NUL byte");
+               "Each statement ends with a NUL byte; so\n"
+               "does each result written");
   app.add_option("--repeat", options.repeat,
-                 "Extract N times per statement, write the result once and "
-                 "report the time on standard error")
+                 "Extract N times per statement, write the\n"
+                 "result once, report the time on stderr")
       ->type_name("N")
-      ->check(CLI::Range(1, INT_MAX));
-  app.set_version_flag("--version", std::string("gettables " SQLTABLES_VERSION));
+      ->check(CLI::Range(1, INT_MAX).description(""));
+  bool version = false;
+  app.add_flag("--version", version, "Print the version and exit");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr,
@@ -145,6 +146,10 @@ int main(int argc, char** argv) {
                  "Try 'gettables --help' for more information.\n",
                  e.what());
     return kExitUsage;
+  }
+  if (version) {
+    std::printf("gettables %s\n", SQLTABLES_VERSION);
+    return kExitOk;
   }
   options.timed = app.count("--repeat") > 0;
   if (options.files.empty()) options.files.push_back("-");
