@@ -2,13 +2,11 @@
 // and generated statements of several shapes and sizes.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
+#include "statement_normaliser.h"
 #include "uGetTables.h"
 
 namespace {
@@ -25,27 +23,24 @@ const std::string kSample =
 // The corpus, read with CR LF line ends as the window holds text.
 const std::vector<std::string>& Corpus() {
   static const std::vector<std::string> statements = [] {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(SQLTABLES_CORPUS_DIR)) {
-      if (entry.path().extension() == ".sql") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
     std::vector<std::string> texts;
-    for (const auto& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      std::string crlf;
-      for (char c : text.str()) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-      }
-      texts.push_back(std::move(crlf));
+    for (auto& statement : sqltables::corpus::Read(SQLTABLES_CORPUS_DIR)) {
+      texts.push_back(std::move(statement.crlf));
     }
     return texts;
   }();
   return statements;
+}
+
+// Times GetTables on one statement.
+void RunOn(benchmark::State& state, const std::string& statement) {
+  std::string result;
+  for (auto _ : state) {
+    sqltables::GetTables(statement, 0, result);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(statement.size()));
 }
 
 std::string Repeat(std::string_view piece, std::size_t size) {
@@ -90,15 +85,7 @@ std::string WorstCase(bool side_by_side) {
   return statement + nested;
 }
 
-void BM_Sample(benchmark::State& state) {
-  std::string result;
-  for (auto _ : state) {
-    sqltables::GetTables(kSample, 0, result);
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<int64_t>(kSample.size()));
-}
+void BM_Sample(benchmark::State& state) { RunOn(state, kSample); }
 BENCHMARK(BM_Sample);
 
 void BM_Corpus(benchmark::State& state) {
@@ -118,42 +105,7 @@ void BM_Corpus(benchmark::State& state) {
 }
 BENCHMARK(BM_Corpus)->Unit(benchmark::kMicrosecond);
 
-void BM_Shape(benchmark::State& state) {
-  const int shape = static_cast<int>(state.range(0));
-  const std::string statement =
-      Shape(shape, static_cast<std::size_t>(state.range(1)));
-  state.SetLabel(kShapeNames[shape]);
-  std::string result;
-  for (auto _ : state) {
-    sqltables::GetTables(statement, 0, result);
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<int64_t>(statement.size()));
-}
-BENCHMARK(BM_Shape)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {1 << 10, 64 << 10, 1 << 20, 64 << 20}})
-    ->Unit(benchmark::kMicrosecond);
-
-void BM_WorstCase(benchmark::State& state) {
-  const std::string statement = WorstCase(state.range(0) != 0);
-  state.SetLabel(state.range(0) ? "side_by_side" : "deepest");
-  std::string result;
-  for (auto _ : state) {
-    sqltables::GetTables(statement, 0, result);
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<int64_t>(statement.size()));
-}
-BENCHMARK(BM_WorstCase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-}  // namespace
-
-BENCHMARK_MAIN();
-
-#include "statement_normaliser.h"
-namespace {
+// The first pass alone, over the corpus.
 void BM_NormaliseCorpus(benchmark::State& state) {
   const std::vector<std::string>& corpus = Corpus();
   std::size_t bytes = 0;
@@ -168,4 +120,25 @@ void BM_NormaliseCorpus(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_NormaliseCorpus)->Unit(benchmark::kMicrosecond);
+
+void BM_Shape(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  const std::string statement =
+      Shape(shape, static_cast<std::size_t>(state.range(1)));
+  state.SetLabel(kShapeNames[shape]);
+  RunOn(state, statement);
 }
+BENCHMARK(BM_Shape)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1 << 10, 64 << 10, 1 << 20, 64 << 20}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_WorstCase(benchmark::State& state) {
+  const std::string statement = WorstCase(state.range(0) != 0);
+  state.SetLabel(state.range(0) ? "side_by_side" : "deepest");
+  RunOn(state, statement);
+}
+BENCHMARK(BM_WorstCase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -2,14 +2,11 @@
 // statements and on the corpus of real ones.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "get_tables_reference.h"
 #include "uGetTables.h"
 
@@ -68,22 +65,11 @@ TEST(Agreement, LongGeneratedStatements) {
 }
 
 TEST(Agreement, Corpus) {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(SQLTABLES_CORPUS_DIR)) {
-    if (entry.path().extension() == ".sql") files.push_back(entry.path());
-  }
-  ASSERT_GE(files.size(), 190u);
-  for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string crlf;
-    for (char c : text.str()) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    ExpectAgreement(text.str(), 0);
-    ExpectAgreement(crlf, 0);
+  const auto statements = corpus::Read(SQLTABLES_CORPUS_DIR);
+  ASSERT_GE(statements.size(), 190u);
+  for (const corpus::Statement& statement : statements) {
+    ExpectAgreement(statement.text, 0);
+    ExpectAgreement(statement.crlf, 0);
   }
 }
 
