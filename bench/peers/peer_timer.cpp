@@ -11,41 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "uGetTables.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Statement {
-  std::string file;
-  std::string text;
-};
-
-std::vector<Statement> ReadCorpus(const std::string& dir) {
-  std::vector<Statement> corpus;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.path().extension() != ".sql") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream raw;
-    raw << in.rdbuf();
-    std::string crlf;  // CR LF line ends, as the window holds text
-    for (char c : raw.str()) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    corpus.push_back({entry.path().filename().string(), crlf});
-  }
-  std::sort(corpus.begin(), corpus.end(),
-            [](const Statement& a, const Statement& b) { return a.file < b.file; });
-  return corpus;
-}
 
 // The names a call found, and whether it gave any answer at all.
 struct Answer {
@@ -109,20 +83,21 @@ int main(int argc, char** argv) {
   }
   const bool pg = std::strcmp(argv[1], "pg_query") == 0;
   Answer (*const run)(const std::string&) = pg ? RunPgQuery : RunGetTables;
-  const std::vector<Statement> corpus = ReadCorpus(argv[2]);
+  const std::vector<sqltables::corpus::Statement> corpus =
+      sqltables::corpus::Read(argv[2]);
 
   for (int warm = 0; warm < 3; ++warm) {
-    for (const Statement& s : corpus) run(s.text);
+    for (const auto& s : corpus) run(s.crlf);
   }
-  for (const Statement& s : corpus) {
-    const Answer answer = run(s.text);
-    const double ns = MedianNanoseconds([&] { run(s.text); }, pg ? 51 : 501);
+  for (const auto& s : corpus) {
+    const Answer answer = run(s.crlf);
+    const double ns = MedianNanoseconds([&] { run(s.crlf); }, pg ? 51 : 501);
     std::printf("%s\t%.0f\t%d\t%s\n", s.file.c_str(), ns, answer.ok ? 1 : 0,
                 answer.names.c_str());
   }
   const double pass = MedianNanoseconds(
       [&] {
-        for (const Statement& s : corpus) run(s.text);
+        for (const auto& s : corpus) run(s.crlf);
       },
       pg ? 21 : 201);
   std::printf("total\t%.0f\n", pass);
