@@ -39,12 +39,15 @@ void ProvideClassicFonts() {
        QStringLiteral("Sans Serif")});
 }
 
-// The installed face of "MS Sans Serif" has no bold, and the font engine does
-// not embolden it; its successor Tahoma, of near-identical metrics, has one.
-void UseBoldFaceFor(QWidget* widget) {
+// The installed face of "MS Sans Serif" holds bitmaps of its regular design
+// sizes only: the font engine neither emboldens it nor scales it for a
+// high-density screen. Its successor Tahoma, of near-identical metrics,
+// draws those cases.
+void UseScalableFaceFor(QWidget* widget) {
   QFont font = widget->font();
-  if (!widget->testAttribute(Qt::WA_SetFont) || !font.bold() ||
+  if (!widget->testAttribute(Qt::WA_SetFont) ||
       font.family() != QStringLiteral("MS Sans Serif") ||
+      (!font.bold() && widget->devicePixelRatioF() == 1.0) ||
       !QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
     return;
   }
@@ -60,8 +63,8 @@ void TForm::Loaded() {
   const QVariant left = property("Left");
   const QVariant top = property("Top");
   if (left.isValid() && top.isValid()) move(left.toInt(), top.toInt());
-  UseBoldFaceFor(this);
-  for (QWidget* child : findChildren<QWidget*>()) UseBoldFaceFor(child);
+  UseScalableFaceFor(this);
+  for (QWidget* child : findChildren<QWidget*>()) UseScalableFaceFor(child);
   for (TLabel* label : findChildren<TLabel*>()) label->adjustSize();
 }
 
