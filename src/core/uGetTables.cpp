@@ -32,6 +32,8 @@ constexpr std::string_view kNestedSelect = "( select ";
 constexpr std::size_t kLookBehind = kNestedSelect.size() - 1;
 // Buffers larger than this are released after a call instead of kept.
 constexpr std::size_t kKeptCapacity = 1 << 20;
+// Nesting levels whose states are kept from one statement to the next.
+constexpr std::size_t kKeptLevels = 8;
 
 // Everything one call works on. Calls reuse the state of their nesting
 // level, so a steady stream of statements allocates nothing.
@@ -69,7 +71,11 @@ class StatePool {
   }
   void Leave(CallState& state) {
     state.ReleaseLargeBuffers();
-    --depth_;
+    // A deeply nested statement leaves a state for each level; only the
+    // few levels that ordinary statements use are kept for the next call.
+    if (--depth_ == 0 && states_.size() > kKeptLevels) {
+      states_.resize(kKeptLevels);
+    }
   }
 
  private:
