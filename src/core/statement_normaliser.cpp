@@ -13,20 +13,16 @@ namespace sqltables {
 
 namespace {
 
-// Classes of bytes for the copying loop.
-enum ByteClass : std::uint8_t { kPlain, kBlank, kCr, kParen, kQuote };
-constexpr std::array<std::uint8_t, 256> kClass = [] {
-  std::array<std::uint8_t, 256> table{};
-  table[' '] = kBlank;
-  table['\r'] = kCr;
-  table['('] = kParen;
-  table['\''] = kQuote;
-  table['"'] = kQuote;
+// Bytes that a replacement or the quote state may concern; every other
+// byte is copied as it is.
+constexpr char kSpecials[5] = {' ', '\r', '(', '\'', '"'};
+constexpr std::array<bool, 256> kIsSpecial = [] {
+  std::array<bool, 256> table{};
+  for (char c : kSpecials) table[static_cast<unsigned char>(c)] = true;
   return table;
 }();
 
-std::uint8_t ClassOf(char c) { return kClass[static_cast<unsigned char>(c)]; }
-constexpr char kSpecials[5] = {' ', '\r', '(', '\'', '"'};
+bool IsPlain(char c) { return !kIsSpecial[static_cast<unsigned char>(c)]; }
 
 // True when a blank before the bytes at q takes part in a replacement: it
 // goes before a comma, and may start " as " before "as" in any case.
@@ -147,7 +143,7 @@ class Writer {
     };
     while (p < stop) {
       const char c = *p;
-      if (ClassOf(c) == kPlain) {
+      if (IsPlain(c)) {
         const std::size_t run = CopyUntilAny(p, stop, data + w, kSpecials);
         p += run;
         w += run;
