@@ -1,5 +1,6 @@
 #include "item_splitter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -7,6 +8,10 @@
 #include "keywords.h"
 #include "statement_normaliser.h"
 #include "text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sqltables {
 
@@ -154,20 +159,8 @@ class Replacer {
   bool blank_held_ = false;
 };
 
-// True when the join keyword word + " " (`rest`, lower case) stands at
-// `at` in `line` followed by one more blank, the line read as if a blank
-// followed its end.
-bool WordAt(std::string_view line, std::size_t at, std::string_view rest) {
-  for (std::size_t t = 0; t < rest.size(); ++t) {
-    const std::size_t pos = at + t;
-    const char c = pos < line.size() ? line[pos] : ' ';
-    if (pos > line.size() || LowerAsciiChar(c) != rest[t]) return false;
-  }
-  return true;
-}
-
 // True when a byte can begin the word of a join keyword, in any case.
-bool MayStartJoinKeyword(char c) {
+[[maybe_unused]] bool MayStartJoinKeyword(char c) {
   switch (c | 0x20) {
     case 'o': case 'i': case 'l': case 'r': case 'n':
       return true;
@@ -176,49 +169,118 @@ bool MayStartJoinKeyword(char c) {
   }
 }
 
-// Bytes of `line` before its join condition: up to the first occurrence of
-// the first keyword of JoinKeywords, in table order, that occurs in the
-// line followed by a blank; the whole line when none does.
-std::size_t JoinConditionStart(std::string_view line) {
-  std::size_t best = JoinKeywords.size();
-  std::size_t cut = line.size();
-  for (std::size_t i = 0; i + 1 < line.size() && best > 0; ++i) {
-    if (line[i] != ' ' || !MayStartJoinKeyword(line[i + 1])) continue;
-    // Only keywords before `best` in the table can still win, and each is
-    // found here at its first occurrence.
-    for (std::size_t k = 0; k < best; ++k) {
-      if (WordAt(line, i + 1, JoinKeywords[k].substr(1))) {
-        best = k;
-        cut = i;
-        break;
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Cuts the replaced text into items: a CR, an LF or CR LF ends a line (LF
+// CR is two breaks), and each line loses its join condition, from the first
+// occurrence of the first keyword of JoinKeywords, in table order, that it
+// holds. One walk visits the line breaks and the blanks before a byte that
+// may begin a keyword, found sixteen bytes at a time.
+class ItemCutter {
+ public:
+  ItemCutter(std::string_view text, std::vector<std::string_view>& items)
+      : text_(text), items_(items) {}
+
+  // Reads up to 16 bytes beyond the text.
+  void Run() {
+    const std::size_t size = text_.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const char* const data = text_.data();
+    const __m128i fold = _mm_set1_epi8(0x20);
+    for (; i < size; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i next = _mm_or_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), fold);
+      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+      const __m128i starts = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('o')),
+                       _mm_cmpeq_epi8(next, _mm_set1_epi8('i'))),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('l')),
+                                    _mm_cmpeq_epi8(next, _mm_set1_epi8('r'))),
+                       _mm_cmpeq_epi8(next, _mm_set1_epi8('n'))));
+      const __m128i candidates =
+          _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), starts);
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(breaks, candidates)));
+      if (size - i < 16) mask &= (1u << (size - i)) - 1;
+      for (; mask != 0; mask &= mask - 1) {
+        Visit(i + static_cast<std::size_t>(__builtin_ctz(mask)));
       }
     }
+#else
+    for (; i < size; ++i) {
+      const char c = text_[i];
+      if (IsLineBreak(c) ||
+          (c == ' ' && i + 1 < size && MayStartJoinKeyword(text_[i + 1]))) {
+        Visit(i);
+      }
+    }
+#endif
+    EndLine(size);
   }
-  return cut;
-}
+
+ private:
+  void Visit(std::size_t i) {
+    const char c = text_[i];
+    if (c == ' ') {
+      // Only keywords before `best_` in the table can still win, and each is
+      // found here at its first occurrence.
+      for (std::size_t k = 0; k < best_; ++k) {
+        if (KeywordAt(i + 1, JoinKeywords[k].substr(1))) {
+          best_ = k;
+          cut_ = i;
+          return;
+        }
+      }
+      return;
+    }
+    if (i < begin_) return;  // the LF of a CR LF
+    EndLine(i);
+    begin_ = i + 1;
+    if (c == '\r' && begin_ < text_.size() && text_[begin_] == '\n') ++begin_;
+  }
+
+  void EndLine(std::size_t end) {
+    const std::size_t stop = std::min(cut_, end);
+    const std::string_view item = TrimBlanksView(text_.substr(begin_, stop - begin_));
+    if (!item.empty()) items_.push_back(item);
+    best_ = JoinKeywords.size();
+    cut_ = std::string_view::npos;
+  }
+
+  // True when `rest`, a keyword's word and its blank in lower case, stands
+  // at `at` in the current line, read as if a blank followed its end.
+  bool KeywordAt(std::size_t at, std::string_view rest) const {
+    for (std::size_t t = 0; t < rest.size(); ++t) {
+      const std::size_t pos = at + t;
+      if (pos == text_.size() || IsLineBreak(text_[pos])) {
+        return t + 1 == rest.size();
+      }
+      if (LowerAsciiChar(text_[pos]) != rest[t]) return false;
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  std::vector<std::string_view>& items_;
+  std::size_t begin_ = 0;
+  std::size_t best_ = JoinKeywords.size();
+  std::size_t cut_ = std::string_view::npos;
+};
 
 }  // namespace
 
 void ItemList::Split(std::string_view remainder) {
   items_.clear();
   // A comma grows to two bytes; nothing else grows. The copying of plain
-  // runs may write 16 bytes beyond the text.
+  // runs may write 16 bytes beyond the text, and the cutter reads as far.
   text_.resize(2 * remainder.size() + 16);
   char* const written = Replacer(text_.data()).Run(remainder);
   const std::string_view text(text_.data(),
                               static_cast<std::size_t>(written - text_.data()));
-  // A CR, an LF or CR LF ends a line; LF CR is two breaks.
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t end = FindEither(text, pos, '\r', '\n');
-    const std::string_view line = text.substr(pos, end - pos);
-    const std::string_view item =
-        TrimBlanksView(line.substr(0, JoinConditionStart(line)));
-    if (!item.empty()) items_.push_back(item);
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-  }
+  ItemCutter(text, items_).Run();
 }
 
 }  // namespace sqltables

@@ -110,21 +110,27 @@ class Writer {
       data_[w_++] = ' ';
       return;
     }
-    if (data_[w_ - 1] == ' ') return;
+    const char before = data_[w_ - 1];
+    if (before == ' ') return;
     data_[w_] = ' ';
-    RecordKeywordEndingAt(w_);
+    RecordKeywordEndingAt(w_, before);
     ++w_;
   }
 
-  // Records " from " or " select " when the unquoted blank at w ends one.
-  // Its letters hold no quote, so its leading blank is unquoted as well.
-  __attribute__((always_inline)) void RecordKeywordEndingAt(std::size_t w) {
+  // Records " from " or " select " when the unquoted blank at w, written
+  // behind `before`, ends one. Its letters hold no quote, so its leading
+  // blank is unquoted as well. The eight bytes are read back only behind
+  // the last letter of a keyword: a load of bytes just stored waits for
+  // the stores to finish.
+  __attribute__((always_inline)) void RecordKeywordEndingAt(std::size_t w,
+                                                            char before) {
+    const char last = static_cast<char>(before | 0x20);
+    if (last != 'm' && last != 't') [[likely]] return;
     std::uint64_t last8;
     std::memcpy(&last8, data_ + w - 7, sizeof last8);
-    if (((last8 & kFromMask) | kFromFold) == kFrom) [[unlikely]] {
+    if (((last8 & kFromMask) | kFromFold) == kFrom) {
       out_.froms.push_back(static_cast<TextPos>(w) - 4);
-    }
-    if ((last8 | kSelectFold) == kSelect) [[unlikely]] {
+    } else if ((last8 | kSelectFold) == kSelect) {
       out_.selects.push_back(static_cast<TextPos>(w) - 6);
     }
   }
@@ -136,9 +142,14 @@ class Writer {
     char* const data = data_;
     std::size_t w = w_;
     auto put_blank = [&]() __attribute__((always_inline)) {
-      if (!kQuoted && data[w - 1] == ' ') return;
+      if (kQuoted) {
+        data[w++] = ' ';
+        return;
+      }
+      const char before = data[w - 1];
+      if (before == ' ') return;
       data[w] = ' ';
-      if (!kQuoted) RecordKeywordEndingAt(w);
+      RecordKeywordEndingAt(w, before);
       ++w;
     };
     while (p < stop) {
