@@ -3,6 +3,7 @@
 #define SQLTABLES_CORE_BYTE_SCAN_H
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -63,6 +64,38 @@ inline std::size_t FindPattern(std::string_view text, std::size_t from,
     }
   }
   return std::string_view::npos;
+}
+
+// Bit i is set when p[i] is one of the five `specials`, for i below 16.
+inline unsigned SpecialsIn(const char* p, const char (&specials)[5]) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(specials[0])),
+                   _mm_cmpeq_epi8(v, _mm_set1_epi8(specials[1]))),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(specials[2])),
+                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(specials[3])),
+                                _mm_cmpeq_epi8(v, _mm_set1_epi8(specials[4])))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+#else
+  unsigned mask = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    for (char special : specials) {
+      if (p[i] == special) mask |= 1u << i;
+    }
+  }
+  return mask;
+#endif
+}
+
+// Copies 16 bytes.
+inline void CopyBlock(const char* from, char* to) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+  std::memcpy(to, from, 16);
+#endif
 }
 
 // Copies the bytes from p up to the first of the five `specials` or `stop`

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "byte_scan.h"
 #include "keywords.h"
@@ -71,25 +72,32 @@ class Replacer {
   // blank (or parenthesis) before a "j", or the end; returns where it
   // stopped.
   std::size_t CopyPlain(std::string_view x, std::size_t i) {
-    for (; i < x.size(); ++i) {
-      const char c = x[i];
-      switch (ClassOf(c)) {
-        case kPlain: {
-          if (blank_held_) {
-            *out_++ = ' ';
-            blank_held_ = false;
-          }
-          const std::size_t run =
-              CopyUntilAny(x.data() + i, x.data() + x.size(), out_, kSpecials);
-          out_ += run;
-          i += run - 1;
-          continue;
-        }
+    const char* const data = x.data();
+    const std::size_t n = x.size();
+    // The plain bytes from i up to q, fewer than 16.
+    auto copy_until = [&](std::size_t q) __attribute__((always_inline)) {
+      if (q == i) return;
+      if (blank_held_) {
+        *out_++ = ' ';
+        blank_held_ = false;
+      }
+      if (n - i >= 16) {
+        CopyBlock(data + i, out_);
+      } else {
+        std::memcpy(out_, data + i, q - i);
+      }
+      out_ += q - i;
+      i = q;
+    };
+    // Writes the special byte at i and moves past it; false at a blank (or
+    // parenthesis) before a "j".
+    auto take_special = [&]() __attribute__((always_inline)) {
+      switch (ClassOf(data[i])) {
         case kBlank:
-          if (i + 1 < x.size() && (x[i + 1] | 0x20) == 'j') return i;
+          if (i + 1 < n && (data[i + 1] | 0x20) == 'j') return false;
           if (blank_held_) *out_++ = ' ';
           blank_held_ = !blank_held_;
-          continue;
+          break;
         case kComma:
           if (blank_held_) {
             *out_++ = ' ';
@@ -97,9 +105,30 @@ class Replacer {
           }
           *out_++ = '\r';
           *out_++ = '\n';
-          continue;
+          break;
         default:  // an asterisk vanishes
-          continue;
+          break;
+      }
+      ++i;
+      return true;
+    };
+    // The specials of a block are found at once, so that finding them is
+    // not on the path from one special to the next.
+    for (std::size_t block = i; block + 16 <= n; block = i) {
+      for (unsigned mask = SpecialsIn(data + block, kSpecials); mask != 0;
+           mask &= mask - 1) {
+        copy_until(block + static_cast<std::size_t>(__builtin_ctz(mask)));
+        if (!take_special()) return i;
+      }
+      copy_until(block + 16);
+    }
+    while (i < n) {
+      if (ClassOf(data[i]) == kPlain) {
+        std::size_t q = i + 1;
+        while (q < n && ClassOf(data[q]) == kPlain) ++q;
+        copy_until(q);
+      } else if (!take_special()) {
+        break;
       }
     }
     return i;

@@ -147,19 +147,14 @@ void TakeRemainder(std::string_view text, TextPos from, CallState& state) {
   for (std::size_t i = FindEither(output, 0, '\'', '"'); i < size;
        i = FindEither(output, i + 1, '\'', '"')) {
     const char quote = out[i];
-    const void* hit = std::memchr(out + i + 1, quote, size - i - 1);
-    const std::size_t close =
-        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - out)
-            : size;
-    for (std::size_t j = i + 1; j < close; ++j) {
-      if (out[j] == ' ') {
-        out[j] = kQuotedBlank;
-        low[j] = kQuotedBlank;
+    for (++i; i < size && out[i] != quote; ++i) {
+      if (out[i] == ' ') {
+        out[i] = kQuotedBlank;
+        low[i] = kQuotedBlank;
       } else {
-        low[j] = '$';
+        low[i] = '$';
       }
     }
-    i = close;
   }
 }
 
@@ -344,10 +339,23 @@ void HalveBlankPairs(std::string_view s, std::string& out) {
   }
 }
 
-bool HasTwoBlanks(std::string_view s) {
-  const std::size_t first = s.find(' ');
-  return first != std::string_view::npos &&
-         s.find(' ', first + 1) != std::string_view::npos;
+// The blanks of an item: how many, whether two stand side by side, and
+// where the last is. Items are short, so one plain loop beats searches.
+struct Blanks {
+  std::size_t count = 0;
+  bool pair = false;
+  std::size_t last = 0;
+};
+
+Blanks CountBlanks(std::string_view s) {
+  Blanks blanks;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != ' ') continue;
+    blanks.pair |= blanks.count > 0 && blanks.last + 1 == i;
+    ++blanks.count;
+    blanks.last = i;
+  }
+  return blanks;
 }
 
 // The top-level list: an item that begins with a brace group, or holds two
@@ -360,11 +368,13 @@ void AddAliasLines(CallState& state, std::string& result) {
       s = SplitAlias(s, brace == std::string_view::npos ? 0 : brace + 1,
                      state.aliases);
     }
-    if (s.find("  ") != std::string_view::npos) {
+    Blanks blanks = CountBlanks(s);
+    if (blanks.pair) {
       HalveBlankPairs(s, state.scratch);
       s = TrimBlanksView(state.scratch);
+      blanks = CountBlanks(s);
     }
-    if (HasTwoBlanks(s)) s = SplitAlias(s, s.rfind(' ') + 1, state.aliases);
+    if (blanks.count >= 2) s = SplitAlias(s, blanks.last + 1, state.aliases);
     result.append(s).append(kCrLf);
   }
   result += state.aliases;
