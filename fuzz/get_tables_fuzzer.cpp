@@ -1,6 +1,7 @@
 // Arbitrary bytes through GetTables: it returns, gives the same result twice,
 // gives at the top level the empty text or lines ended by CR LF without the
-// byte 255, and agrees byte for byte with the step-by-step reference.
+// byte 255, and agrees byte for byte with the step-by-step reference; the
+// two forms of the normalisation agree too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "get_tables_reference.h"
+#include "statement_normaliser.h"
 #include "uGetTables.h"
 
 namespace {
@@ -32,10 +34,22 @@ void CheckDepth(std::string_view statement, int depth) {
   }
 }
 
+void CheckNormalisers(std::string_view statement) {
+  if (!sqltables::HasWideNormaliser()) return;
+  static sqltables::NormalisedStatement wide;
+  static sqltables::NormalisedStatement portable;
+  sqltables::NormaliseStatementWide(statement, wide);
+  sqltables::NormaliseStatementPortable(statement, portable);
+  Check(wide.text == portable.text);
+  Check(wide.selects == portable.selects);
+  Check(wide.froms == portable.froms);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view statement(reinterpret_cast<const char*>(data), size);
+  CheckNormalisers(statement);
   CheckDepth(statement, 0);
   CheckDepth(statement, 1);
   return 0;

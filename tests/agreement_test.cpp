@@ -8,6 +8,7 @@
 
 #include "corpus.h"
 #include "get_tables_reference.h"
+#include "statement_normaliser.h"
 #include "uGetTables.h"
 
 namespace sqltables {
@@ -70,6 +71,26 @@ TEST(Agreement, Corpus) {
   for (const corpus::Statement& statement : statements) {
     ExpectAgreement(statement.text, 0);
     ExpectAgreement(statement.crlf, 0);
+  }
+}
+
+// The normalisation has a form for processors with AVX-512 that works on
+// blocks of 64 bytes; it must give the text and keywords of the byte-wise
+// form, whatever falls on a block's edge.
+TEST(Agreement, WideNormaliserMatchesPortable) {
+  if (!HasWideNormaliser()) GTEST_SKIP() << "this processor has no AVX-512";
+  std::mt19937 random(64);
+  NormalisedStatement wide;
+  NormalisedStatement portable;
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string statement = Generate(random, 1 + random() % 120);
+    NormaliseStatementWide(statement, wide);
+    NormaliseStatementPortable(statement, portable);
+    ASSERT_EQ(wide.text, portable.text)
+        << ::testing::PrintToString(statement);
+    ASSERT_EQ(wide.selects, portable.selects)
+        << ::testing::PrintToString(statement);
+    ASSERT_EQ(wide.froms, portable.froms) << ::testing::PrintToString(statement);
   }
 }
 

@@ -31,6 +31,19 @@ struct NormalisedStatement {
 // Fills `out` from `statement`, reusing its storage.
 void NormaliseStatement(std::string_view statement, NormalisedStatement& out);
 
+// The two forms NormaliseStatement chooses from: a byte-wise one for every
+// processor, and one for processors with AVX-512, which only these may run.
+void NormaliseStatementPortable(std::string_view statement,
+                                NormalisedStatement& out);
+bool HasWideNormaliser();
+void NormaliseStatementWide(std::string_view statement, NormalisedStatement& out);
+
+// Shared by the two forms: room for the text of a statement of `size`
+// bytes, with padding before and after it (returns where the text begins),
+// and the keyword positions read off the text.
+char* PrepareNormalisedBuffer(std::size_t size, NormalisedStatement& out);
+void FindKeywords(NormalisedStatement& statement);
+
 // True when the quote character `c` opens or closes a stretch, given the
 // open stretches; flips the flag it concerns. Either quote opens a stretch
 // that only the same quote closes.

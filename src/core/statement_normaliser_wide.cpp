@@ -1,0 +1,251 @@
+// The normalisation sixty-four bytes at a time, for processors with AVX-512
+// (byte and VBMI2 instructions). Each rule becomes a mask over the bytes of
+// a block, read off a few shifted loads; only quotes and " as " are followed
+// one by one, and the kept bytes are packed with one instruction.
+//
+// The rules, on the statement's bytes: a blank, a CR LF and each side of a
+// "(" make a blank; a blank directly before a comma goes; " as " keeps one
+// blank; an unquoted blank right after another goes; the bytes up to 32
+// before the first byte kept above 32 go.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "statement_normaliser.h"
+
+#define SQLTABLES_WIDE \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+
+namespace sqltables {
+
+namespace {
+
+using Mask = std::uint64_t;
+constexpr std::ptrdiff_t kBlock = 64;
+
+Mask Below(std::ptrdiff_t n) {
+  if (n <= 0) return 0;
+  return n >= kBlock ? ~Mask{0} : (Mask{1} << n) - 1;
+}
+
+// Bits [from, to).
+Mask Range(std::ptrdiff_t from, std::ptrdiff_t to) {
+  return Below(to) & ~Below(from);
+}
+
+int LowestBit(Mask m) { return __builtin_ctzll(m); }
+
+// The 64 bytes from `at`; those outside the statement read as 0, which no
+// rule takes for anything but its end.
+SQLTABLES_WIDE __m512i LoadAt(std::string_view x, std::ptrdiff_t at) {
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x.size());
+  const Mask inside = Range(-at, size - at);
+  if (inside == 0) return _mm512_setzero_si512();
+  // Masked lanes are not read, so the address may lie outside the text.
+  const char* const base = reinterpret_cast<const char*>(
+      reinterpret_cast<std::uintptr_t>(x.data()) + static_cast<std::uintptr_t>(at));
+  return _mm512_maskz_loadu_epi8(inside, base);
+}
+
+SQLTABLES_WIDE Mask Is(__m512i v, char c) {
+  return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
+}
+
+// Letters in either case.
+SQLTABLES_WIDE Mask IsLetter(__m512i v, char lower) {
+  return Is(_mm512_or_si512(v, _mm512_set1_epi8(0x20)), lower);
+}
+
+void SetBit(Mask& here, Mask& next, int bit) {
+  if (bit < kBlock) {
+    here |= Mask{1} << bit;
+  } else {
+    next |= Mask{1} << (bit - kBlock);
+  }
+}
+
+// What one block hands to the next.
+struct Carry {
+  char quote = 0;  // the quote of a stretch still open, or 0
+  // Bytes of the next block that an " as " of this one drops: its own
+  // bytes, and the leading blank of a "(".
+  Mask as_bytes = 0;
+  Mask as_paren_blanks = 0;
+  // The last " as " kept, and the byte behind it that made its trailing
+  // blank, which the next " as " may not use again.
+  std::ptrdiff_t last_as = -8;
+  char last_as_trailing = 0;
+  bool started = false;
+};
+
+class WideNormaliser {
+ public:
+  WideNormaliser(std::string_view x, char* data) : x_(x), data_(data) {}
+
+  SQLTABLES_WIDE std::size_t Run() {
+    data_[w_++] = ' ';
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x_.size());
+    for (std::ptrdiff_t s = 0; s < size; s += kBlock) Block(s);
+    // Bytes up to 32 at the end go, and the framing blank follows.
+    while (w_ > 1 && static_cast<unsigned char>(data_[w_ - 1]) <= 32) --w_;
+    if (w_ > 1) data_[w_++] = ' ';
+    return w_;
+  }
+
+ private:
+  SQLTABLES_WIDE void Block(std::ptrdiff_t s) {
+    const __m512i v0 = LoadAt(x_, s);
+    const __m512i v1 = LoadAt(x_, s + 1);
+    const __m512i v2 = LoadAt(x_, s + 2);
+    const __m512i v3 = LoadAt(x_, s + 3);
+    const __m512i v4 = LoadAt(x_, s + 4);
+    const __m512i before1 = LoadAt(x_, s - 1);
+    const __m512i before2 = LoadAt(x_, s - 2);
+    const Mask valid = Below(static_cast<std::ptrdiff_t>(x_.size()) - s);
+
+    const Mask blank = Is(v0, ' ');
+    const Mask paren = Is(v0, '(') & valid;
+    const Mask comma1 = Is(v1, ',');
+    const Mask crlf = Is(v0, '\r') & Is(v1, '\n');
+    // The LF of a CR LF makes nothing.
+    const Mask lf_of_crlf = Is(v0, '\n') & Is(before1, '\r');
+    // A blank ends what stands before the byte: a blank, a "(" (its
+    // trailing blank) or a CR LF.
+    const Mask blank_before = Is(before1, ' ') | Is(before1, '(') |
+                              (Is(before1, '\n') & Is(before2, '\r'));
+    const Mask makes_blank = blank | crlf;
+    const Mask before_comma = (blank & comma1) | (crlf & Is(v2, ','));
+    // " as ": its "a", with a blank before and a blank behind that does not
+    // go before a comma (the leading blank of a "(" never does).
+    const Mask blank_behind_as =
+        (Is(v2, ' ') & ~Is(v3, ',')) |
+        (Is(v2, '\r') & Is(v3, '\n') & ~Is(v4, ',')) | Is(v2, '(');
+    const Mask as_starts = IsLetter(v0, 'a') & IsLetter(v1, 's') &
+                           blank_before & blank_behind_as & valid;
+
+    const Mask quoted = QuotedBytes(s, (Is(v0, '\'') | Is(v0, '"')) & valid);
+    Mask dropped = carry_.as_bytes;
+    Mask dropped_paren_blanks = carry_.as_paren_blanks;
+    carry_.as_bytes = 0;
+    carry_.as_paren_blanks = 0;
+    if (as_starts != 0) {
+      DropAs(s, as_starts, dropped, dropped_paren_blanks);
+    }
+
+    Mask from = ~Mask{0};
+    Mask paren_from = ~Mask{0};
+    if (!carry_.started) {
+      const Mask above_32 = ~_mm512_cmple_epu8_mask(v0, _mm512_set1_epi8(32));
+      const Mask kept_above_32 = above_32 & ~dropped & valid;
+      if (kept_above_32 == 0) return;
+      const int first = LowestBit(kept_above_32);
+      from = ~Below(first);
+      paren_from = ~Below(first + 1);  // the blank before the first "(" goes
+      carry_.started = true;
+    }
+
+    const Mask collapsed = blank_before & ~quoted;
+    const Mask kept = valid & from & ~lf_of_crlf & ~dropped & ~before_comma &
+                      ~(makes_blank & collapsed);
+    const Mask paren_leading = paren & paren_from & ~collapsed & ~dropped_paren_blanks;
+    const Mask paren_trailing = paren & from & ~comma1;
+    const __m512i bytes =
+        _mm512_mask_mov_epi8(v0, crlf, _mm512_set1_epi8(' '));
+    Emit(bytes, kept, paren & from, paren_leading, paren_trailing);
+  }
+
+  // The bytes inside quoted stretches, the quotes themselves not counted.
+  // Either quote opens a stretch that only the same quote closes.
+  Mask QuotedBytes(std::ptrdiff_t s, Mask quotes) {
+    Mask quoted = 0;
+    int open = -1;  // a stretch open from the block before
+    for (; quotes != 0; quotes &= quotes - 1) {
+      const int j = LowestBit(quotes);
+      const char c = x_[static_cast<std::size_t>(s + j)];
+      if (carry_.quote == 0) {
+        carry_.quote = c;
+        open = j;
+      } else if (c == carry_.quote) {
+        quoted |= Range(open + 1, j);
+        carry_.quote = 0;
+      }
+    }
+    if (carry_.quote != 0) quoted |= Range(open + 1, kBlock);
+    return quoted;
+  }
+
+  // Drops the "as" and the trailing blank of each " as " that does not use
+  // the trailing blank of the one before, left to right.
+  void DropAs(std::ptrdiff_t s, Mask starts, Mask& dropped,
+              Mask& dropped_paren_blanks) {
+    for (; starts != 0; starts &= starts - 1) {
+      const int i = LowestBit(starts);
+      const std::ptrdiff_t at = s + i;
+      const std::ptrdiff_t distance = at - carry_.last_as;
+      if ((distance == 3 && carry_.last_as_trailing == ' ') ||
+          (distance == 4 && carry_.last_as_trailing == '\r')) {
+        continue;
+      }
+      const char trailing = x_[static_cast<std::size_t>(at + 2)];
+      carry_.last_as = at;
+      carry_.last_as_trailing = trailing;
+      SetBit(dropped, carry_.as_bytes, i);
+      SetBit(dropped, carry_.as_bytes, i + 1);
+      if (trailing == '(') {
+        SetBit(dropped_paren_blanks, carry_.as_paren_blanks, i + 2);
+      } else {
+        SetBit(dropped, carry_.as_bytes, i + 2);
+      }
+    }
+  }
+
+  // Writes the kept bytes, each "(" with the blanks it keeps around it.
+  SQLTABLES_WIDE void Emit(__m512i bytes, Mask kept, Mask parens,
+                           Mask leading, Mask trailing) {
+    std::ptrdiff_t p = 0;
+    for (; parens != 0; parens &= parens - 1) {
+      const int j = LowestBit(parens);
+      Pack(bytes, kept & Range(p, j));
+      data_[w_] = ' ';
+      w_ += (leading >> j) & 1;
+      data_[w_] = '(';
+      data_[w_ + 1] = ' ';
+      w_ += 1 + ((trailing >> j) & 1);
+      p = j + 1;
+    }
+    Pack(bytes, kept & Range(p, kBlock));
+  }
+
+  SQLTABLES_WIDE void Pack(__m512i bytes, Mask kept) {
+    _mm512_storeu_si512(data_ + w_, _mm512_maskz_compress_epi8(kept, bytes));
+    w_ += static_cast<std::size_t>(__builtin_popcountll(kept));
+  }
+
+  std::string_view x_;
+  char* data_;
+  std::size_t w_ = 0;
+  Carry carry_;
+};
+
+}  // namespace
+
+bool HasWideNormaliser() {
+  static const bool has = __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi2") &&
+                          __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+SQLTABLES_WIDE void NormaliseStatementWide(std::string_view statement,
+                                           NormalisedStatement& out) {
+  char* const data = PrepareNormalisedBuffer(statement.size(), out);
+  out.text = std::string_view(data, WideNormaliser(statement, data).Run());
+  FindKeywords(out);
+}
+
+}  // namespace sqltables
