@@ -1,7 +1,7 @@
 // Arbitrary bytes through GetTables: it returns, gives the same result twice,
 // gives at the top level the empty text or lines ended by CR LF without the
 // byte 255, and agrees byte for byte with the step-by-step reference; the
-// two forms of the normalisation agree too.
+// two forms of the normalisation and of the items' replacements agree too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "get_tables_reference.h"
+#include "item_splitter.h"
 #include "statement_normaliser.h"
+#include "wide_support.h"
 #include "uGetTables.h"
 
 namespace {
@@ -35,7 +37,7 @@ void CheckDepth(std::string_view statement, int depth) {
 }
 
 void CheckNormalisers(std::string_view statement) {
-  if (!sqltables::HasWideNormaliser()) return;
+  if (!sqltables::HasWideBlocks()) return;
   static sqltables::NormalisedStatement wide;
   static sqltables::NormalisedStatement portable;
   sqltables::NormaliseStatementWide(statement, wide);
@@ -43,6 +45,18 @@ void CheckNormalisers(std::string_view statement) {
   Check(wide.text == portable.text);
   Check(wide.selects == portable.selects);
   Check(wide.froms == portable.froms);
+  static std::string wide_items;
+  static std::string portable_items;
+  const std::size_t room = 2 * statement.size() + sqltables::kReplacementPadding;
+  wide_items.resize(room);
+  portable_items.resize(room);
+  const char* wide_end =
+      sqltables::ReplaceForItemsWide(statement, wide_items.data());
+  const char* portable_end =
+      sqltables::ReplaceForItemsPortable(statement, portable_items.data());
+  Check(std::string_view(wide_items.data(), wide_end - wide_items.data()) ==
+        std::string_view(portable_items.data(),
+                         portable_end - portable_items.data()));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "corpus.h"
 #include "get_tables_reference.h"
+#include "item_splitter.h"
 #include "statement_normaliser.h"
+#include "wide_support.h"
 #include "uGetTables.h"
 
 namespace sqltables {
@@ -78,7 +80,7 @@ TEST(Agreement, Corpus) {
 // blocks of 64 bytes; it must give the text and keywords of the byte-wise
 // form, whatever falls on a block's edge.
 TEST(Agreement, WideNormaliserMatchesPortable) {
-  if (!HasWideNormaliser()) GTEST_SKIP() << "this processor has no AVX-512";
+  if (!HasWideBlocks()) GTEST_SKIP() << "this processor has no AVX-512";
   std::mt19937 random(64);
   NormalisedStatement wide;
   NormalisedStatement portable;
@@ -91,6 +93,25 @@ TEST(Agreement, WideNormaliserMatchesPortable) {
     ASSERT_EQ(wide.selects, portable.selects)
         << ::testing::PrintToString(statement);
     ASSERT_EQ(wide.froms, portable.froms) << ::testing::PrintToString(statement);
+  }
+}
+
+// So has the making of the items' text.
+TEST(Agreement, WideItemReplacementsMatchPortable) {
+  if (!HasWideBlocks()) GTEST_SKIP() << "this processor has no AVX-512";
+  std::mt19937 random(65);
+  std::string wide;
+  std::string portable;
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string remainder = Generate(random, 1 + random() % 120);
+    const std::size_t room = 2 * remainder.size() + kReplacementPadding;
+    wide.assign(room, '\0');
+    portable.assign(room, '\0');
+    wide.resize(static_cast<std::size_t>(
+        ReplaceForItemsWide(remainder, wide.data()) - wide.data()));
+    portable.resize(static_cast<std::size_t>(
+        ReplaceForItemsPortable(remainder, portable.data()) - portable.data()));
+    ASSERT_EQ(wide, portable) << ::testing::PrintToString(remainder);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "keywords.h"
 #include "statement_normaliser.h"
 #include "text.h"
+#include "wide_support.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -301,12 +302,24 @@ class ItemCutter {
 
 }  // namespace
 
+char* ReplaceForItemsPortable(std::string_view remainder, char* out) {
+  return Replacer(out).Run(remainder);
+}
+
 void ItemList::Split(std::string_view remainder) {
   items_.clear();
-  // A comma grows to two bytes; nothing else grows. The copying of plain
-  // runs may write 16 bytes beyond the text, and the cutter reads as far.
-  text_.resize(2 * remainder.size() + 16);
-  char* const written = Replacer(text_.data()).Run(remainder);
+  // A comma grows to two bytes; nothing else grows. The replacements may
+  // write 64 bytes beyond the text, and the cutter reads 16 beyond it.
+  text_.resize(2 * remainder.size() + kReplacementPadding);
+  char* written;
+#if defined(__x86_64__)
+  if (HasWideBlocks()) {
+    written = ReplaceForItemsWide(remainder, text_.data());
+  } else
+#endif
+  {
+    written = ReplaceForItemsPortable(remainder, text_.data());
+  }
   const std::string_view text(text_.data(),
                               static_cast<std::size_t>(written - text_.data()));
   ItemCutter(text, items_).Run();

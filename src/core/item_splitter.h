@@ -2,6 +2,7 @@
 #ifndef SQLTABLES_CORE_ITEM_SPLITTER_H
 #define SQLTABLES_CORE_ITEM_SPLITTER_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,15 @@ class ItemList {
   std::string text_;
   std::vector<std::string_view> items_;
 };
+
+// The six replacements that make the items' text, written to `out`, which
+// has room for twice the remainder and kReplacementPadding bytes more;
+// return the end of what they wrote. The two forms Split chooses from: a
+// byte-wise one for every processor, and one that only processors with
+// HasWideBlocks() may run.
+inline constexpr std::size_t kReplacementPadding = 64;
+char* ReplaceForItemsPortable(std::string_view remainder, char* out);
+char* ReplaceForItemsWide(std::string_view remainder, char* out);
 
 }  // namespace sqltables
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "byte_scan.h"
+#include "wide_support.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -399,11 +400,13 @@ void NormaliseStatementPortable(std::string_view statement,
 }
 
 void NormaliseStatement(std::string_view statement, NormalisedStatement& out) {
-  if (HasWideNormaliser()) {
+#if defined(__x86_64__)
+  if (HasWideBlocks()) {
     NormaliseStatementWide(statement, out);
-  } else {
-    NormaliseStatementPortable(statement, out);
+    return;
   }
+#endif
+  NormaliseStatementPortable(statement, out);
 }
 
 }  // namespace sqltables

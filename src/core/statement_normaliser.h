@@ -32,10 +32,9 @@ struct NormalisedStatement {
 void NormaliseStatement(std::string_view statement, NormalisedStatement& out);
 
 // The two forms NormaliseStatement chooses from: a byte-wise one for every
-// processor, and one for processors with AVX-512, which only these may run.
+// processor, and one that only processors with HasWideBlocks() may run.
 void NormaliseStatementPortable(std::string_view statement,
                                 NormalisedStatement& out);
-bool HasWideNormaliser();
 void NormaliseStatementWide(std::string_view statement, NormalisedStatement& out);
 
 // Shared by the two forms: room for the text of a statement of `size`

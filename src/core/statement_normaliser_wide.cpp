@@ -7,65 +7,20 @@
 // "(" make a blank; a blank directly before a comma goes; " as " keeps one
 // blank; an unquoted blank right after another goes; the bytes up to 32
 // before the first byte kept above 32 go.
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "statement_normaliser.h"
-
-#define SQLTABLES_WIDE \
-  __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+#include "wide_blocks.h"
 
 namespace sqltables {
 
 namespace {
-
-using Mask = std::uint64_t;
-constexpr std::ptrdiff_t kBlock = 64;
-
-Mask Below(std::ptrdiff_t n) {
-  if (n <= 0) return 0;
-  return n >= kBlock ? ~Mask{0} : (Mask{1} << n) - 1;
-}
-
-// Bits [from, to).
-Mask Range(std::ptrdiff_t from, std::ptrdiff_t to) {
-  return Below(to) & ~Below(from);
-}
-
-int LowestBit(Mask m) { return __builtin_ctzll(m); }
-
-// The 64 bytes from `at`; those outside the statement read as 0, which no
-// rule takes for anything but its end.
-SQLTABLES_WIDE __m512i LoadAt(std::string_view x, std::ptrdiff_t at) {
-  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x.size());
-  const Mask inside = Range(-at, size - at);
-  if (inside == 0) return _mm512_setzero_si512();
-  // Masked lanes are not read, so the address may lie outside the text.
-  const char* const base = reinterpret_cast<const char*>(
-      reinterpret_cast<std::uintptr_t>(x.data()) + static_cast<std::uintptr_t>(at));
-  return _mm512_maskz_loadu_epi8(inside, base);
-}
-
-SQLTABLES_WIDE Mask Is(__m512i v, char c) {
-  return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
-}
-
-// Letters in either case.
-SQLTABLES_WIDE Mask IsLetter(__m512i v, char lower) {
-  return Is(_mm512_or_si512(v, _mm512_set1_epi8(0x20)), lower);
-}
-
-void SetBit(Mask& here, Mask& next, int bit) {
-  if (bit < kBlock) {
-    here |= Mask{1} << bit;
-  } else {
-    next |= Mask{1} << (bit - kBlock);
-  }
-}
 
 // What one block hands to the next.
 struct Carry {
@@ -220,8 +175,7 @@ class WideNormaliser {
   }
 
   SQLTABLES_WIDE void Pack(__m512i bytes, Mask kept) {
-    _mm512_storeu_si512(data_ + w_, _mm512_maskz_compress_epi8(kept, bytes));
-    w_ += static_cast<std::size_t>(__builtin_popcountll(kept));
+    w_ = static_cast<std::size_t>(sqltables::Pack(data_ + w_, bytes, kept) - data_);
   }
 
   std::string_view x_;
@@ -232,15 +186,6 @@ class WideNormaliser {
 
 }  // namespace
 
-bool HasWideNormaliser() {
-  static const bool has = __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi2") &&
-                          __builtin_cpu_supports("bmi2") &&
-                          __builtin_cpu_supports("popcnt");
-  return has;
-}
-
 SQLTABLES_WIDE void NormaliseStatementWide(std::string_view statement,
                                            NormalisedStatement& out) {
   char* const data = PrepareNormalisedBuffer(statement.size(), out);
@@ -249,3 +194,5 @@ SQLTABLES_WIDE void NormaliseStatementWide(std::string_view statement,
 }
 
 }  // namespace sqltables
+
+#endif  // defined(__x86_64__)
