@@ -10,9 +10,6 @@
 #include "byte_scan.h"
 #include "wide_support.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace sqltables {
 
@@ -41,16 +38,6 @@ constexpr std::size_t kFrontPadding = 8;
 
 // Bytes after the longest text, for wide stores beyond the text.
 constexpr std::size_t kBackPadding = 64;
-
-// " from " and " select " as the eight bytes that end in their trailing
-// blank read them (little-endian), and the bits that fold their letters.
-static_assert(std::endian::native == std::endian::little,
-              "keywords are read as little-endian words");
-constexpr std::uint64_t kFrom = 0x206D6F7266200000;
-constexpr std::uint64_t kFromMask = 0xFFFFFFFFFFFF0000;
-constexpr std::uint64_t kFromFold = 0x0020202020000000;
-constexpr std::uint64_t kSelect = 0x207463656C657320;
-constexpr std::uint64_t kSelectFold = 0x0020202020202000;
 
 // Writes the replaced text: leading bytes up to 32 dropped, one blank in
 // front, no unquoted blank after another, and the positions of " select "
@@ -131,13 +118,7 @@ class Writer {
                                                             char before) {
     const char last = static_cast<char>(before | 0x20);
     if (last != 'm' && last != 't') [[likely]] return;
-    std::uint64_t last8;
-    std::memcpy(&last8, data_ + w - 7, sizeof last8);
-    if (((last8 & kFromMask) | kFromFold) == kFrom) {
-      out_.froms.push_back(static_cast<TextPos>(w) - 4);
-    } else if ((last8 | kSelectFold) == kSelect) {
-      out_.selects.push_back(static_cast<TextPos>(w) - 6);
-    }
+    sqltables::RecordKeywordEndingAt(data_, w, out_);
   }
 
   template <bool kQuoted>
@@ -335,60 +316,6 @@ char* PrepareNormalisedBuffer(std::size_t size, NormalisedStatement& out) {
     std::memset(out.buffer.get(), 0, kFrontPadding);
   }
   return out.buffer.get() + kFrontPadding;
-}
-
-// Records " select " and " from " outside quotes, as the eight bytes up to
-// each unquoted blank read them. Only a blank behind an "m" or a "t", in any
-// case, can end one; the quotes are followed to know which are quoted.
-void FindKeywords(NormalisedStatement& statement) {
-  const std::string_view text = statement.text;
-  const char* const data = text.data();
-  bool in_single = false;
-  bool in_double = false;
-  auto visit = [&](std::size_t i) {
-    const char c = data[i];
-    if (c != ' ') {
-      FlipQuote(c, in_single, in_double);
-      return;
-    }
-    if (in_single || in_double) return;
-    // The padding before the text makes the eight bytes readable.
-    std::uint64_t last8;
-    std::memcpy(&last8, data + i - 7, sizeof last8);
-    if (((last8 & kFromMask) | kFromFold) == kFrom) {
-      statement.froms.push_back(static_cast<TextPos>(i) - 4);
-    } else if ((last8 | kSelectFold) == kSelect) {
-      statement.selects.push_back(static_cast<TextPos>(i) - 6);
-    }
-  };
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i fold = _mm_set1_epi8(0x20);
-  const __m128i m = _mm_set1_epi8('m');
-  const __m128i t = _mm_set1_epi8('t');
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i single_quote = _mm_set1_epi8('\'');
-  const __m128i double_quote = _mm_set1_epi8('"');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i before = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1)), fold);
-    const __m128i candidate = _mm_and_si128(
-        _mm_cmpeq_epi8(v, blank),
-        _mm_or_si128(_mm_cmpeq_epi8(before, m), _mm_cmpeq_epi8(before, t)));
-    const __m128i quote = _mm_or_si128(_mm_cmpeq_epi8(v, single_quote),
-                                       _mm_cmpeq_epi8(v, double_quote));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(candidate, quote)));
-    for (; mask != 0; mask &= mask - 1) {
-      visit(i + static_cast<std::size_t>(__builtin_ctz(mask)));
-    }
-  }
-#endif
-  for (; i < text.size(); ++i) {
-    const char c = data[i];
-    if (c == ' ' || c == '\'' || c == '"') visit(i);
-  }
 }
 
 void NormaliseStatementPortable(std::string_view statement,

@@ -2,6 +2,9 @@
 #ifndef SQLTABLES_CORE_STATEMENT_NORMALISER_H
 #define SQLTABLES_CORE_STATEMENT_NORMALISER_H
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,11 +40,33 @@ void NormaliseStatementPortable(std::string_view statement,
                                 NormalisedStatement& out);
 void NormaliseStatementWide(std::string_view statement, NormalisedStatement& out);
 
-// Shared by the two forms: room for the text of a statement of `size`
-// bytes, with padding before and after it (returns where the text begins),
-// and the keyword positions read off the text.
+// Room for the text of a statement of `size` bytes, with padding before and
+// after it; returns where the text begins.
 char* PrepareNormalisedBuffer(std::size_t size, NormalisedStatement& out);
-void FindKeywords(NormalisedStatement& statement);
+
+// Records " from " or " select " in `out` when one ends with the unquoted
+// blank at index `at` of `text`, its text; the padding makes the eight
+// bytes up to the blank readable. Its letters hold no quote, so its
+// leading blank is unquoted as well.
+inline void RecordKeywordEndingAt(const char* text, std::size_t at,
+                                  NormalisedStatement& out) {
+  static_assert(std::endian::native == std::endian::little,
+                "keywords are read as little-endian words");
+  // The keywords as the eight bytes that end in their trailing blank read
+  // them, and the bits that fold their letters to lower case.
+  constexpr std::uint64_t kFrom = 0x206D6F7266200000;
+  constexpr std::uint64_t kFromMask = 0xFFFFFFFFFFFF0000;
+  constexpr std::uint64_t kFromFold = 0x0020202020000000;
+  constexpr std::uint64_t kSelect = 0x207463656C657320;
+  constexpr std::uint64_t kSelectFold = 0x0020202020202000;
+  std::uint64_t last8;
+  std::memcpy(&last8, text + at - 7, sizeof last8);
+  if (((last8 & kFromMask) | kFromFold) == kFrom) {
+    out.froms.push_back(static_cast<TextPos>(at) - 4);
+  } else if ((last8 | kSelectFold) == kSelect) {
+    out.selects.push_back(static_cast<TextPos>(at) - 6);
+  }
+}
 
 // True when the quote character `c` opens or closes a stretch, given the
 // open stretches; flips the flag it concerns. Either quote opens a stretch

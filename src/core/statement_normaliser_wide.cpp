@@ -184,6 +184,27 @@ class WideNormaliser {
   Carry carry_;
 };
 
+// Records " select " and " from " outside quotes. Only a blank behind an
+// "m" or a "t", in any case, can end one; the quotes are followed to know
+// which blanks are quoted.
+SQLTABLES_WIDE void FindKeywords(NormalisedStatement& statement) {
+  const std::string_view text = statement.text;
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
+  bool in_single = false;
+  bool in_double = false;
+  for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
+    const __m512i v = LoadAt(text, s);
+    const __m512i before = LoadAt(text, s - 1);
+    const Mask ends = Is(v, ' ') & (IsLetter(before, 'm') | IsLetter(before, 't'));
+    const Mask quotes = Is(v, '\'') | Is(v, '"');
+    for (Mask m = (ends | quotes) & Below(size - s); m != 0; m &= m - 1) {
+      const std::size_t i = static_cast<std::size_t>(s + LowestBit(m));
+      if (FlipQuote(text[i], in_single, in_double)) continue;
+      if (!in_single && !in_double) RecordKeywordEndingAt(text.data(), i, statement);
+    }
+  }
+}
+
 }  // namespace
 
 SQLTABLES_WIDE void NormaliseStatementWide(std::string_view statement,
