@@ -11,6 +11,10 @@
 #include "text.h"
 #include "wide_support.h"
 
+#if defined(__x86_64__)
+#include "wide_blocks.h"
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -213,6 +217,9 @@ class ItemCutter {
 
   // Reads up to 16 bytes beyond the text.
   void Run() {
+#if defined(__x86_64__)
+    if (HasWideBlocks()) return RunWide();
+#endif
     const std::size_t size = text_.size();
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -252,6 +259,26 @@ class ItemCutter {
   }
 
  private:
+#if defined(__x86_64__)
+  // The same walk 64 bytes at a time; the LF of a CR LF is not visited.
+  SQLTABLES_WIDE void RunWide() {
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text_.size());
+    for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
+      const __m512i v = LoadAt(text_, s);
+      const __m512i next = LoadAt(text_, s + 1);
+      const Mask lone_lf = Is(v, '\n') & ~Is(LoadAt(text_, s - 1), '\r');
+      const Mask starts = IsLetter(next, 'o') | IsLetter(next, 'i') |
+                          IsLetter(next, 'l') | IsLetter(next, 'r') |
+                          IsLetter(next, 'n');
+      const Mask events = Is(v, '\r') | lone_lf | (Is(v, ' ') & starts);
+      for (Mask m = events & Below(size - s); m != 0; m &= m - 1) {
+        Visit(static_cast<std::size_t>(s + LowestBit(m)));
+      }
+    }
+    EndLine(text_.size());
+  }
+#endif
+
   void Visit(std::size_t i) {
     const char c = text_[i];
     if (c == ' ') {

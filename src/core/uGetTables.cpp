@@ -15,6 +15,11 @@
 #include "item_splitter.h"
 #include "keywords.h"
 #include "statement_normaliser.h"
+#include "wide_support.h"
+
+#if defined(__x86_64__)
+#include "wide_blocks.h"
+#endif
 
 namespace sqltables {
 
@@ -174,43 +179,91 @@ bool MayStartClauseKeyword(char c) {
   }
 }
 
+// True when `text` holds `word` at `at`; the words are a few bytes long.
+bool HoldsAt(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (text[at + k] != word[k]) return false;
+  }
+  return true;
+}
+
+// Finds the first keyword of ClauseKeywords, in table order, that occurs in
+// a text, shown its blanks in order that may begin one. Only the keywords
+// before the best so far can still win, and each is found at its first
+// occurrence, as the blanks come in order.
+class ClauseKeywordFinder {
+ public:
+  explicit ClauseKeywordFinder(std::string_view text) : text_(text) {}
+
+  // False once nothing can beat what is found.
+  bool Visit(std::size_t i) {
+    for (std::size_t k = 0; k < best_; ++k) {
+      if (HoldsAt(text_, i, ClauseKeywords[k])) {
+        best_ = k;
+        at_ = i;
+        break;
+      }
+    }
+    return best_ > 0;
+  }
+
+  // Index of the keyword's leading blank, or npos.
+  std::size_t At() const { return at_; }
+
+ private:
+  std::string_view text_;
+  std::size_t best_ = ClauseKeywords.size();
+  std::size_t at_ = std::string_view::npos;
+};
+
+#if defined(__x86_64__)
+SQLTABLES_WIDE std::size_t FirstClauseKeywordWide(std::string_view text) {
+  ClauseKeywordFinder finder(text);
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
+  for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
+    const __m512i next = LoadAt(text, s + 1);
+    const Mask starts = Is(next, 'w') | Is(next, 'g') | Is(next, 'h') |
+                        Is(next, 'u') | Is(next, 'o') | Is(next, 'i');
+    for (Mask m = Is(LoadAt(text, s), ' ') & starts; m != 0; m &= m - 1) {
+      if (!finder.Visit(static_cast<std::size_t>(s + LowestBit(m)))) {
+        return finder.At();
+      }
+    }
+  }
+  return finder.At();
+}
+#endif
+
 // Index in `text` of the first occurrence of the first keyword of
 // ClauseKeywords, in table order, that occurs in it; npos when none does.
 std::size_t FirstClauseKeyword(std::string_view text) {
-  std::size_t best = ClauseKeywords.size();
-  std::size_t at = std::string_view::npos;
-  // Only the keywords before `best` in the table can still win, and each is
-  // found at its first occurrence, as the blanks are visited in order.
-  auto try_blank = [&](std::size_t i) {
-    if (!MayStartClauseKeyword(text[i + 1])) return;
-    for (std::size_t k = 0; k < best; ++k) {
-      const std::string_view keyword = ClauseKeywords[k];
-      if (text[i + 1] == keyword[1] &&
-          text.compare(i, keyword.size(), keyword) == 0) {
-        best = k;
-        at = i;
-        return;
-      }
-    }
-  };
+#if defined(__x86_64__)
+  if (HasWideBlocks()) return FirstClauseKeywordWide(text);
+#endif
+  ClauseKeywordFinder finder(text);
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i blank = _mm_set1_epi8(' ');
-  for (; i + 17 <= text.size() && best > 0; i += 16) {
+  for (; i + 17 <= text.size(); i += 16) {
     const __m128i v =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     unsigned mask = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
-    while (mask != 0 && best > 0) {
-      try_blank(i + static_cast<std::size_t>(__builtin_ctz(mask)));
-      mask &= mask - 1;
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (MayStartClauseKeyword(text[at + 1]) && !finder.Visit(at)) {
+        return finder.At();
+      }
     }
   }
 #endif
-  for (; i + 1 < text.size() && best > 0; ++i) {
-    if (text[i] == ' ') try_blank(i);
+  for (; i + 1 < text.size(); ++i) {
+    if (text[i] == ' ' && MayStartClauseKeyword(text[i + 1]) && !finder.Visit(i)) {
+      return finder.At();
+    }
   }
-  return at;
+  return finder.At();
 }
 
 // Cuts both copies behind the leading blank of the first clause keyword, in
