@@ -267,9 +267,10 @@ class ItemCutter {
       const __m512i v = LoadAt(text_, s);
       const __m512i next = LoadAt(text_, s + 1);
       const Mask lone_lf = Is(v, '\n') & ~Is(LoadAt(text_, s - 1), '\r');
-      const Mask starts = IsLetter(next, 'o') | IsLetter(next, 'i') |
-                          IsLetter(next, 'l') | IsLetter(next, 'r') |
-                          IsLetter(next, 'n');
+      Mask starts = 0;
+      for (std::string_view keyword : JoinKeywords) {
+        starts |= IsLetter(next, keyword[1]);
+      }
       const Mask events = Is(v, '\r') | lone_lf | (Is(v, ' ') & starts);
       for (Mask m = events & Below(size - s); m != 0; m &= m - 1) {
         Visit(static_cast<std::size_t>(s + LowestBit(m)));
@@ -284,8 +285,10 @@ class ItemCutter {
     if (c == ' ') {
       // Only keywords before `best_` in the table can still win, and each is
       // found here at its first occurrence.
+      const char first = LowerAsciiChar(text_[i + 1]);
       for (std::size_t k = 0; k < best_; ++k) {
-        if (KeywordAt(i + 1, JoinKeywords[k].substr(1))) {
+        if (JoinKeywords[k][1] == first &&
+            KeywordAt(i + 1, JoinKeywords[k].substr(1))) {
           best_ = k;
           cut_ = i;
           return;

@@ -81,7 +81,9 @@ class WideNormaliser {
     const Mask as_starts = IsLetter(v0, 'a') & IsLetter(v1, 's') &
                            blank_before & blank_behind_as & valid;
 
-    const Mask quoted = QuotedBytes(s, (Is(v0, '\'') | Is(v0, '"')) & valid);
+    const Mask quoted = QuotedBytes(x_.data() + s,
+                                    (Is(v0, '\'') | Is(v0, '"')) & valid,
+                                    carry_.quote);
     Mask dropped = carry_.as_bytes;
     Mask dropped_paren_blanks = carry_.as_paren_blanks;
     carry_.as_bytes = 0;
@@ -110,26 +112,6 @@ class WideNormaliser {
     const __m512i bytes =
         _mm512_mask_mov_epi8(v0, crlf, _mm512_set1_epi8(' '));
     Emit(bytes, kept, paren & from, paren_leading, paren_trailing);
-  }
-
-  // The bytes inside quoted stretches, the quotes themselves not counted.
-  // Either quote opens a stretch that only the same quote closes.
-  Mask QuotedBytes(std::ptrdiff_t s, Mask quotes) {
-    Mask quoted = 0;
-    int open = -1;  // a stretch open from the block before
-    for (; quotes != 0; quotes &= quotes - 1) {
-      const int j = LowestBit(quotes);
-      const char c = x_[static_cast<std::size_t>(s + j)];
-      if (carry_.quote == 0) {
-        carry_.quote = c;
-        open = j;
-      } else if (c == carry_.quote) {
-        quoted |= Range(open + 1, j);
-        carry_.quote = 0;
-      }
-    }
-    if (carry_.quote != 0) quoted |= Range(open + 1, kBlock);
-    return quoted;
   }
 
   // Drops the "as" and the trailing blank of each " as " that does not use

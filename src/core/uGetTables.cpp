@@ -3,6 +3,8 @@
 // left-to-right sweep, and the items are split in one streamed pass.
 #include "uGetTables.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -130,27 +132,47 @@ std::optional<TextPos> FindOwnFrom(const std::vector<TextPos>& selects,
   }
 }
 
-// Copies the at most 30000 bytes behind the " from " at `from` into both
-// copies: masked and lower-cased for searching, and with each quoted blank
-// marked in both. The quote state is clear there, since the " from " itself
-// stood outside quotes.
-void TakeRemainder(std::string_view text, TextPos from, CallState& state) {
-  const std::size_t begin = static_cast<std::size_t>(from) + 5;
-  const std::size_t size =
-      begin < text.size() ? std::min(kMaxRemainder, text.size() - begin) : 0;
-  std::string& output = state.output;
-  std::string& search = state.search;
-  output.assign(text.data() + begin, size);
-  search.resize(size);
-  char* const out = output.data();
-  char* const low = search.data();
+#if defined(__x86_64__)
+// MarkRemainder 64 bytes at a time.
+SQLTABLES_WIDE void MarkRemainderWide(std::string_view remainder, char* out,
+                                      char* low) {
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(remainder.size());
+  char open_quote = 0;
+  for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
+    const Mask valid = Below(size - s);
+    const __m512i v = LoadAt(remainder, s);
+    const Mask quoted = QuotedBytes(remainder.data() + s,
+                                    (Is(v, '\'') | Is(v, '"')) & valid, open_quote);
+    const Mask quoted_blanks = quoted & Is(v, ' ');
+    const __m512i marked = _mm512_set1_epi8(kQuotedBlank);
+    const Mask upper = _mm512_cmplt_epu8_mask(
+        _mm512_sub_epi8(v, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
+    __m512i lowered = _mm512_mask_add_epi8(v, upper, v, _mm512_set1_epi8(0x20));
+    lowered = _mm512_mask_mov_epi8(lowered, quoted, _mm512_set1_epi8('$'));
+    lowered = _mm512_mask_mov_epi8(lowered, quoted_blanks, marked);
+    _mm512_mask_storeu_epi8(out + s, valid,
+                            _mm512_mask_mov_epi8(v, quoted_blanks, marked));
+    _mm512_mask_storeu_epi8(low + s, valid, lowered);
+  }
+}
+#endif
+
+// Writes the remainder as typed to `out` and lower-cased to `low`; inside
+// its quoted stretches each blank is marked in both and every other byte
+// masked in `low`. The quote state is clear at its start, since the
+// " from " before it stood outside quotes.
+void MarkRemainder(std::string_view remainder, char* out, char* low) {
+#if defined(__x86_64__)
+  if (HasWideBlocks()) return MarkRemainderWide(remainder, out, low);
+#endif
+  const std::size_t size = remainder.size();
+  std::memcpy(out, remainder.data(), size);
   for (std::size_t i = 0; i < size; ++i) {
     const char c = out[i];
     low[i] = static_cast<char>(c + ((c >= 'A') & (c <= 'Z')) * ('a' - 'A'));
   }
-  // Quoted stretches: masked in the search copy, blanks marked in both.
-  for (std::size_t i = FindEither(output, 0, '\'', '"'); i < size;
-       i = FindEither(output, i + 1, '\'', '"')) {
+  for (std::size_t i = FindEither(remainder, 0, '\'', '"'); i < size;
+       i = FindEither(remainder, i + 1, '\'', '"')) {
     const char quote = out[i];
     for (++i; i < size && out[i] != quote; ++i) {
       if (out[i] == ' ') {
@@ -163,20 +185,40 @@ void TakeRemainder(std::string_view text, TextPos from, CallState& state) {
   }
 }
 
+// Copies the at most 30000 bytes behind the " from " at `from` into both
+// copies: masked and lower-cased for searching, and with each quoted blank
+// marked in both.
+void TakeRemainder(std::string_view text, TextPos from, CallState& state) {
+  const std::size_t begin = static_cast<std::size_t>(from) + 5;
+  const std::size_t size =
+      begin < text.size() ? std::min(kMaxRemainder, text.size() - begin) : 0;
+  state.output.resize(size);
+  state.search.resize(size);
+  MarkRemainder(text.substr(begin, size), state.output.data(),
+                state.search.data());
+}
+
 void CutBoth(CallState& state, std::size_t size) {
   state.search.resize(size);
   state.output.resize(size);
 }
 
-// True when a byte can begin the word of a clause keyword in the search
-// copy, where the keywords stand in lower case.
-bool MayStartClauseKeyword(char c) {
-  switch (c) {
-    case 'w': case 'g': case 'h': case 'u': case 'o': case 'i':
-      return true;
-    default:
-      return false;
+// For each byte, the entry of ClauseKeywords whose word it begins in the
+// search copy, where the keywords stand in lower case; -1 for none. No two
+// words begin with the same letter.
+constexpr std::array<std::int8_t, 256> kClauseKeywordOf = [] {
+  std::array<std::int8_t, 256> table{};
+  table.fill(-1);
+  for (std::size_t k = 0; k < ClauseKeywords.size(); ++k) {
+    const auto letter = static_cast<unsigned char>(ClauseKeywords[k][1]);
+    if (table[letter] != -1) throw "two clause keywords begin alike";
+    table[letter] = static_cast<std::int8_t>(k);
   }
+  return table;
+}();
+
+bool MayStartClauseKeyword(char c) {
+  return kClauseKeywordOf[static_cast<unsigned char>(c)] >= 0;
 }
 
 // True when `text` holds `word` at `at`; the words are a few bytes long.
@@ -196,14 +238,14 @@ class ClauseKeywordFinder {
  public:
   explicit ClauseKeywordFinder(std::string_view text) : text_(text) {}
 
-  // False once nothing can beat what is found.
+  // False once nothing can beat what is found. The blank at i stands
+  // before a byte that begins a keyword's word.
   bool Visit(std::size_t i) {
-    for (std::size_t k = 0; k < best_; ++k) {
-      if (HoldsAt(text_, i, ClauseKeywords[k])) {
-        best_ = k;
-        at_ = i;
-        break;
-      }
+    const auto k = static_cast<std::size_t>(
+        kClauseKeywordOf[static_cast<unsigned char>(text_[i + 1])]);
+    if (k < best_ && HoldsAt(text_, i, ClauseKeywords[k])) {
+      best_ = k;
+      at_ = i;
     }
     return best_ > 0;
   }
@@ -223,8 +265,8 @@ SQLTABLES_WIDE std::size_t FirstClauseKeywordWide(std::string_view text) {
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
   for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
     const __m512i next = LoadAt(text, s + 1);
-    const Mask starts = Is(next, 'w') | Is(next, 'g') | Is(next, 'h') |
-                        Is(next, 'u') | Is(next, 'o') | Is(next, 'i');
+    Mask starts = 0;
+    for (std::string_view keyword : ClauseKeywords) starts |= Is(next, keyword[1]);
     for (Mask m = Is(LoadAt(text, s), ' ') & starts; m != 0; m &= m - 1) {
       if (!finder.Visit(static_cast<std::size_t>(s + LowestBit(m)))) {
         return finder.At();

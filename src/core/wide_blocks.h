@@ -68,6 +68,27 @@ SQLTABLES_WIDE inline Mask IsBlankOrParen(__m512i v) {
   return Is(v, ' ') | Is(v, '(') | Is(v, ')');
 }
 
+// The bytes inside quoted stretches of a block, the quotes themselves not
+// counted, shown the quotes of the block (`block` holds its bytes). Either
+// quote opens a stretch that only the same quote closes; `open_quote`
+// carries the quote of a stretch still open from block to block, or 0.
+inline Mask QuotedBytes(const char* block, Mask quotes, char& open_quote) {
+  Mask quoted = 0;
+  int open = -1;  // a stretch open from the block before
+  for (; quotes != 0; quotes &= quotes - 1) {
+    const int j = LowestBit(quotes);
+    if (open_quote == 0) {
+      open_quote = block[j];
+      open = j;
+    } else if (block[j] == open_quote) {
+      quoted |= Range(open + 1, j);
+      open_quote = 0;
+    }
+  }
+  if (open_quote != 0) quoted |= Range(open + 1, kBlock);
+  return quoted;
+}
+
 // Writes the bytes whose bits `kept` holds, in order, at `out`, and returns
 // the end of them. Up to 64 bytes from `out` are written.
 SQLTABLES_WIDE inline char* Pack(char* out, __m512i bytes, Mask kept) {
