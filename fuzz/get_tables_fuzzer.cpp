@@ -1,7 +1,7 @@
 // Arbitrary bytes through GetTables: it returns, gives the same result twice,
 // gives at the top level the empty text or lines ended by CR LF without the
-// byte 255, and agrees byte for byte with the step-by-step reference; the
-// two forms of the normalisation and of the items' replacements agree too.
+// byte 255, and agrees byte for byte with the step-by-step reference, with
+// the passes' forms for 64-byte blocks and with their portable forms.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,5 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckNormalisers(statement);
   CheckDepth(statement, 0);
   CheckDepth(statement, 1);
+  // The portable forms of the passes, where the wide ones ran above.
+  if (sqltables::HasWideBlocks()) {
+    sqltables::UseWideBlocks(false);
+    CheckDepth(statement, 0);
+    sqltables::UseWideBlocks(true);
+  }
   return 0;
 }

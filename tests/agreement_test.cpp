@@ -60,6 +60,27 @@ TEST(Agreement, GeneratedStatements) {
   }
 }
 
+// Where the processor has AVX-512 the tests above check the forms for
+// 64-byte blocks; these check the portable forms as well.
+class PortableAgreement : public ::testing::Test {
+ protected:
+  void SetUp() override { UseWideBlocks(false); }
+  void TearDown() override { UseWideBlocks(true); }
+};
+
+TEST_F(PortableAgreement, GeneratedStatementsAndCorpus) {
+  std::mt19937 random(20261216);
+  for (int i = 0; i < 30'000; ++i) {
+    ExpectAgreement(Generate(random, 1 + random() % 40), 0);
+  }
+  for (int i = 0; i < 100; ++i) {
+    ExpectAgreement(Generate(random, 200 + random() % 3000), 0);
+  }
+  for (const corpus::Statement& statement : corpus::Read(SQLTABLES_CORPUS_DIR)) {
+    ExpectAgreement(statement.crlf, 0);
+  }
+}
+
 TEST(Agreement, LongGeneratedStatements) {
   std::mt19937 random(7);
   for (int i = 0; i < 300; ++i) {
