@@ -34,6 +34,26 @@ inline std::size_t FindEither(std::string_view text, std::size_t from, char a,
   return text.size();
 }
 
+// Index of the first byte of `text` above 32, or the size of `text`.
+inline std::size_t FindAbove32(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(32);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // A byte is at most 32 when the larger of it and 32 is 32.
+    const unsigned low = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, limit), limit)));
+    if (low != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~low));
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) > 32) return i;
+  }
+  return text.size();
+}
+
 // Index of the first occurrence of `pattern` (two bytes or more) at or after
 // `from` in `text`, or npos. Candidates are found by the first two bytes.
 inline std::size_t FindPattern(std::string_view text, std::size_t from,

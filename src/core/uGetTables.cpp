@@ -494,12 +494,10 @@ void ShapeTableList(CallState& state, int depth, std::string& result) {
 // begins neither "select" nor an "as" that the normalisation may drop.
 // Spares the work on the whole of any other statement.
 bool MayBeSelect(std::string_view statement) {
-  for (char c : statement) {
-    if (static_cast<unsigned char>(c) <= 32) continue;
-    const char lower = static_cast<char>(c | 0x20);
-    return lower == 's' || lower == 'a';
-  }
-  return false;
+  const std::size_t first = FindAbove32(statement);
+  if (first == statement.size()) return false;
+  const char lower = static_cast<char>(statement[first] | 0x20);
+  return lower == 's' || lower == 'a';
 }
 
 // Normalises the statement and takes its FROM remainder, cut once where it
