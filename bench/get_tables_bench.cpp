@@ -2,6 +2,10 @@
 // and generated statements of several shapes and sizes.
 #include <benchmark/benchmark.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -130,6 +134,40 @@ void BM_Shape(benchmark::State& state) {
 }
 BENCHMARK(BM_Shape)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {1 << 10, 64 << 10, 1 << 20, 64 << 20}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Evicts `text` from every cache, so that the next call reads it from
+// memory, as a statement met for the first time is.
+void Evict(const std::string& text) {
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < text.size(); i += 64) _mm_clflush(text.data() + i);
+  _mm_mfence();
+#else
+  (void)text;
+#endif
+}
+
+// BM_Shape with the statement read from memory on every call: the time per
+// byte of a 64 KB statement is then not that of one kept in the cache by
+// the calls before, which a 64 MB statement cannot be.
+void BM_ShapeFromMemory(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  const std::string statement =
+      Shape(shape, static_cast<std::size_t>(state.range(1)));
+  state.SetLabel(kShapeNames[shape]);
+  std::string result;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Evict(statement);
+    state.ResumeTiming();
+    sqltables::GetTables(statement, 0, result);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(statement.size()));
+}
+BENCHMARK(BM_ShapeFromMemory)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {64 << 10, 64 << 20}})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_WorstCase(benchmark::State& state) {
