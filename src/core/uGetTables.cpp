@@ -134,16 +134,18 @@ std::optional<TextPos> FindOwnFrom(const std::vector<TextPos>& selects,
 
 #if defined(__x86_64__)
 // MarkRemainder 64 bytes at a time.
-SQLTABLES_WIDE void MarkRemainderWide(std::string_view remainder, char* out,
+SQLTABLES_WIDE bool MarkRemainderWide(std::string_view remainder, char* out,
                                       char* low) {
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(remainder.size());
   char open_quote = 0;
+  Mask parens = 0;
   for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
     const Mask valid = Below(size - s);
     const __m512i v = LoadAt(remainder, s);
     const Mask quoted = QuotedBytes(remainder.data() + s,
                                     (Is(v, '\'') | Is(v, '"')) & valid, open_quote);
     const Mask quoted_blanks = quoted & Is(v, ' ');
+    parens |= Is(v, '(') & valid & ~quoted;
     const __m512i marked = _mm512_set1_epi8(kQuotedBlank);
     const Mask upper = _mm512_cmplt_epu8_mask(
         _mm512_sub_epi8(v, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
@@ -154,14 +156,16 @@ SQLTABLES_WIDE void MarkRemainderWide(std::string_view remainder, char* out,
                             _mm512_mask_mov_epi8(v, quoted_blanks, marked));
     _mm512_mask_storeu_epi8(low + s, valid, lowered);
   }
+  return parens != 0;
 }
 #endif
 
 // Writes the remainder as typed to `out` and lower-cased to `low`; inside
 // its quoted stretches each blank is marked in both and every other byte
 // masked in `low`. The quote state is clear at its start, since the
-// " from " before it stood outside quotes.
-void MarkRemainder(std::string_view remainder, char* out, char* low) {
+// " from " before it stood outside quotes. True when it holds a "(" outside
+// quotes.
+bool MarkRemainder(std::string_view remainder, char* out, char* low) {
 #if defined(__x86_64__)
   if (HasWideBlocks()) return MarkRemainderWide(remainder, out, low);
 #endif
@@ -183,19 +187,20 @@ void MarkRemainder(std::string_view remainder, char* out, char* low) {
       }
     }
   }
+  return std::memchr(low, '(', size) != nullptr;
 }
 
 // Copies the at most 30000 bytes behind the " from " at `from` into both
 // copies: masked and lower-cased for searching, and with each quoted blank
-// marked in both.
-void TakeRemainder(std::string_view text, TextPos from, CallState& state) {
+// marked in both. True when the remainder holds a "(" outside quotes.
+bool TakeRemainder(std::string_view text, TextPos from, CallState& state) {
   const std::size_t begin = static_cast<std::size_t>(from) + 5;
   const std::size_t size =
       begin < text.size() ? std::min(kMaxRemainder, text.size() - begin) : 0;
   state.output.resize(size);
   state.search.resize(size);
-  MarkRemainder(text.substr(begin, size), state.output.data(),
-                state.search.data());
+  return MarkRemainder(text.substr(begin, size), state.output.data(),
+                       state.search.data());
 }
 
 void CutBoth(CallState& state, std::size_t size) {
@@ -336,16 +341,22 @@ std::size_t MatchingParenthesis(std::string_view search, std::size_t open) {
 // lines as a brace group with the lines joined by blanks.
 void MakePiece(std::string_view nested_result, std::string& piece) {
   const std::string_view lines = TrimBlanksView(nested_result);
-  const bool group = lines.find(kCrLf) != std::string_view::npos;
   piece.clear();
-  if (group) piece += '{';
-  std::size_t begin = 0;
-  for (std::size_t hit; (hit = lines.find(kCrLf, begin)) != std::string_view::npos;
-       begin = hit + kCrLf.size()) {
-    piece.append(lines.substr(begin, hit - begin)).append(1, ' ');
+  bool group = false;
+  // The lines are short: one loop over their bytes beats a search per line.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') {
+      piece += ' ';
+      group = true;
+      ++i;
+    } else {
+      piece += lines[i];
+    }
   }
-  piece.append(lines.substr(begin));
-  if (group) piece += '}';
+  if (group) {
+    piece.insert(piece.begin(), '{');
+    piece += '}';
+  }
 }
 
 void Extract(std::string_view statement, int depth, std::string& result);
@@ -515,8 +526,7 @@ bool MayBeSelect(std::string_view statement) {
   const std::optional<TextPos> from =
       FindOwnFrom(normalised.selects, normalised.froms);
   if (!from) return false;
-  TakeRemainder(normalised.text, *from, state);
-  if (state.search.find('(') == std::string::npos) {
+  if (!TakeRemainder(normalised.text, *from, state)) {
     CutAtClauseKeyword(state, 0, state.search.size());
   }
   return true;
