@@ -68,8 +68,8 @@ inline std::size_t FindPattern(std::string_view text, std::size_t from,
     const char* p = text.data() + i;
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpeq_epi8(v0, first), _mm_cmpeq_epi8(v1, second))));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(v0, first), _mm_cmpeq_epi8(v1, second))));
     while (mask != 0) {
       const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
       if (at > last) return std::string_view::npos;
@@ -79,7 +79,8 @@ inline std::size_t FindPattern(std::string_view text, std::size_t from,
   }
 #endif
   for (; i <= last; ++i) {
-    if (text[i] == pattern[0] && text.compare(i, pattern.size(), pattern) == 0) {
+    if (text[i] == pattern[0] &&
+        text.compare(i, pattern.size(), pattern) == 0) {
       return i;
     }
   }
@@ -93,9 +94,10 @@ inline unsigned SpecialsIn(const char* p, const char (&specials)[5]) {
   const __m128i hit = _mm_or_si128(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(specials[0])),
                    _mm_cmpeq_epi8(v, _mm_set1_epi8(specials[1]))),
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(specials[2])),
-                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(specials[3])),
-                                _mm_cmpeq_epi8(v, _mm_set1_epi8(specials[4])))));
+      _mm_or_si128(
+          _mm_cmpeq_epi8(v, _mm_set1_epi8(specials[2])),
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(specials[3])),
+                       _mm_cmpeq_epi8(v, _mm_set1_epi8(specials[4])))));
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 #else
   unsigned mask = 0;
@@ -131,12 +133,14 @@ __attribute__((always_inline)) inline std::size_t CopyUntilAny(
   const __m128i s3 = _mm_set1_epi8(specials[3]);
   const __m128i s4 = _mm_set1_epi8(specials[4]);
   while (stop - (p + run) >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run), v);
     const __m128i hit = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, s2),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, s3), _mm_cmpeq_epi8(v, s4))));
+        _mm_or_si128(
+            _mm_cmpeq_epi8(v, s2),
+            _mm_or_si128(_mm_cmpeq_epi8(v, s3), _mm_cmpeq_epi8(v, s4))));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (mask != 0) return run + static_cast<std::size_t>(__builtin_ctz(mask));
     run += 16;

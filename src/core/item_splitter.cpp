@@ -196,7 +196,11 @@ class Replacer {
 // True when a byte can begin the word of a join keyword, in any case.
 [[maybe_unused]] bool MayStartJoinKeyword(char c) {
   switch (c | 0x20) {
-    case 'o': case 'i': case 'l': case 'r': case 'n':
+    case 'o':
+    case 'i':
+    case 'l':
+    case 'r':
+    case 'n':
       return true;
     default:
       return false;
@@ -226,11 +230,14 @@ class ItemCutter {
     const char* const data = text_.data();
     const __m128i fold = _mm_set1_epi8(0x20);
     for (; i < size; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
       const __m128i next = _mm_or_si128(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)), fold);
-      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1)),
+          fold);
+      const __m128i breaks =
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
       const __m128i starts = _mm_or_si128(
           _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('o')),
                        _mm_cmpeq_epi8(next, _mm_set1_epi8('i'))),
@@ -304,7 +311,8 @@ class ItemCutter {
 
   void EndLine(std::size_t end) {
     const std::size_t stop = std::min(cut_, end);
-    const std::string_view item = TrimBlanksView(text_.substr(begin_, stop - begin_));
+    const std::string_view item =
+        TrimBlanksView(text_.substr(begin_, stop - begin_));
     if (!item.empty()) items_.push_back(item);
     best_ = JoinKeywords.size();
     cut_ = std::string_view::npos;

@@ -65,7 +65,8 @@ class WideReplacer {
                              IsLetter(LoadAt(x_, s + 3), 'i') &
                              IsLetter(LoadAt(x_, s + 4), 'n') &
                              IsBlankOrParen(LoadAt(x_, s + 5)) & valid;
-    if (join_starts != 0) ReplaceJoins(s, join_starts, join_cr, join_lf, dropped);
+    if (join_starts != 0)
+      ReplaceJoins(s, join_starts, join_cr, join_lf, dropped);
 
     const Mask run_blanks = blanks & valid & ~join_cr & ~dropped;
     const Mask second_blanks = SecondBlanksOfPairs(run_blanks, valid & ~stars);
@@ -87,7 +88,8 @@ class WideReplacer {
       carry_.last_join = s + i;
       cr |= Mask{1} << i;
       SetBit(lf, carry_.join_lf, i + 1);
-      for (int k = i + 2; k <= i + 5; ++k) SetBit(dropped, carry_.join_dropped, k);
+      for (int k = i + 2; k <= i + 5; ++k)
+        SetBit(dropped, carry_.join_dropped, k);
     }
   }
 
@@ -139,7 +141,8 @@ class WideReplacer {
 
 }  // namespace
 
-SQLTABLES_WIDE char* ReplaceForItemsWide(std::string_view remainder, char* out) {
+SQLTABLES_WIDE char* ReplaceForItemsWide(std::string_view remainder,
+                                         char* out) {
   return WideReplacer(remainder, out).Run();
 }
 

@@ -10,7 +10,6 @@
 #include "byte_scan.h"
 #include "wide_support.h"
 
-
 namespace sqltables {
 
 namespace {
@@ -117,7 +116,8 @@ class Writer {
   __attribute__((always_inline)) void RecordKeywordEndingAt(std::size_t w,
                                                             char before) {
     const char last = static_cast<char>(before | 0x20);
-    if (last != 'm' && last != 't') [[likely]] return;
+    if (last != 'm' && last != 't') [[likely]]
+      return;
     sqltables::RecordKeywordEndingAt(data_, w, out_);
   }
 
@@ -221,7 +221,9 @@ class Replacer {
   }
 
  private:
-  bool Idle() const { return !blank_held_ && as_matched_ == 0 && out_.Started(); }
+  bool Idle() const {
+    return !blank_held_ && as_matched_ == 0 && out_.Started();
+  }
 
   // A blank directly followed by a comma goes.
   void ToCommaStage(char c) {

@@ -38,7 +38,8 @@ void NormaliseStatement(std::string_view statement, NormalisedStatement& out);
 // processor, and one that only processors with HasWideBlocks() may run.
 void NormaliseStatementPortable(std::string_view statement,
                                 NormalisedStatement& out);
-void NormaliseStatementWide(std::string_view statement, NormalisedStatement& out);
+void NormaliseStatementWide(std::string_view statement,
+                            NormalisedStatement& out);
 
 // Room for the text of a statement of `size` bytes, with padding before and
 // after it; returns where the text begins.
@@ -88,7 +89,8 @@ inline char LowerAsciiChar(char c) {
 }
 
 // True when `text` begins with `lower_word`, letters of `text` in any case.
-inline bool StartsWithNoCase(std::string_view text, std::string_view lower_word) {
+inline bool StartsWithNoCase(std::string_view text,
+                             std::string_view lower_word) {
   if (text.size() < lower_word.size()) return false;
   for (std::size_t i = 0; i < lower_word.size(); ++i) {
     if (LowerAsciiChar(text[i]) != lower_word[i]) return false;

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "statement_normaliser.h"
 #include "wide_blocks.h"
@@ -67,23 +66,22 @@ class WideNormaliser {
     const Mask crlf = Is(v0, '\r') & Is(v1, '\n');
     // The LF of a CR LF makes nothing.
     const Mask lf_of_crlf = Is(v0, '\n') & Is(before1, '\r');
-    // A blank ends what stands before the byte: a blank, a "(" (its
-    // trailing blank) or a CR LF.
+    // The byte before makes a blank: a blank, a "(" (its trailing blank) or
+    // a CR LF.
     const Mask blank_before = Is(before1, ' ') | Is(before1, '(') |
                               (Is(before1, '\n') & Is(before2, '\r'));
     const Mask makes_blank = blank | crlf;
     const Mask before_comma = (blank & comma1) | (crlf & Is(v2, ','));
     // " as ": its "a", with a blank before and a blank behind that does not
     // go before a comma (the leading blank of a "(" never does).
-    const Mask blank_behind_as =
-        (Is(v2, ' ') & ~Is(v3, ',')) |
-        (Is(v2, '\r') & Is(v3, '\n') & ~Is(v4, ',')) | Is(v2, '(');
+    const Mask blank_behind_as = (Is(v2, ' ') & ~Is(v3, ',')) |
+                                 (Is(v2, '\r') & Is(v3, '\n') & ~Is(v4, ',')) |
+                                 Is(v2, '(');
     const Mask as_starts = IsLetter(v0, 'a') & IsLetter(v1, 's') &
                            blank_before & blank_behind_as & valid;
 
-    const Mask quoted = QuotedBytes(x_.data() + s,
-                                    (Is(v0, '\'') | Is(v0, '"')) & valid,
-                                    carry_.quote);
+    const Mask quoted = QuotedBytes(
+        x_.data() + s, (Is(v0, '\'') | Is(v0, '"')) & valid, carry_.quote);
     Mask dropped = carry_.as_bytes;
     Mask dropped_paren_blanks = carry_.as_paren_blanks;
     carry_.as_bytes = 0;
@@ -104,13 +102,16 @@ class WideNormaliser {
       carry_.started = true;
     }
 
+    // An unquoted blank after a blank goes. The blank before may itself go
+    // as the trailing blank of an " as ", whose leading blank then stays;
+    // it never goes before a comma, as a blank follows it.
     const Mask collapsed = blank_before & ~quoted;
     const Mask kept = valid & from & ~lf_of_crlf & ~dropped & ~before_comma &
                       ~(makes_blank & collapsed);
-    const Mask paren_leading = paren & paren_from & ~collapsed & ~dropped_paren_blanks;
+    const Mask paren_leading =
+        paren & paren_from & ~collapsed & ~dropped_paren_blanks;
     const Mask paren_trailing = paren & from & ~comma1;
-    const __m512i bytes =
-        _mm512_mask_mov_epi8(v0, crlf, _mm512_set1_epi8(' '));
+    const __m512i bytes = _mm512_mask_mov_epi8(v0, crlf, _mm512_set1_epi8(' '));
     Emit(bytes, kept, paren & from, paren_leading, paren_trailing);
   }
 
@@ -140,8 +141,8 @@ class WideNormaliser {
   }
 
   // Writes the kept bytes, each "(" with the blanks it keeps around it.
-  SQLTABLES_WIDE void Emit(__m512i bytes, Mask kept, Mask parens,
-                           Mask leading, Mask trailing) {
+  SQLTABLES_WIDE void Emit(__m512i bytes, Mask kept, Mask parens, Mask leading,
+                           Mask trailing) {
     std::ptrdiff_t p = 0;
     for (; parens != 0; parens &= parens - 1) {
       const int j = LowestBit(parens);
@@ -157,7 +158,8 @@ class WideNormaliser {
   }
 
   SQLTABLES_WIDE void Pack(__m512i bytes, Mask kept) {
-    w_ = static_cast<std::size_t>(sqltables::Pack(data_ + w_, bytes, kept) - data_);
+    w_ = static_cast<std::size_t>(sqltables::Pack(data_ + w_, bytes, kept) -
+                                  data_);
   }
 
   std::string_view x_;
@@ -177,12 +179,14 @@ SQLTABLES_WIDE void FindKeywords(NormalisedStatement& statement) {
   for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
     const __m512i v = LoadAt(text, s);
     const __m512i before = LoadAt(text, s - 1);
-    const Mask ends = Is(v, ' ') & (IsLetter(before, 'm') | IsLetter(before, 't'));
+    const Mask ends =
+        Is(v, ' ') & (IsLetter(before, 'm') | IsLetter(before, 't'));
     const Mask quotes = Is(v, '\'') | Is(v, '"');
     for (Mask m = (ends | quotes) & Below(size - s); m != 0; m &= m - 1) {
       const std::size_t i = static_cast<std::size_t>(s + LowestBit(m));
       if (FlipQuote(text[i], in_single, in_double)) continue;
-      if (!in_single && !in_double) RecordKeywordEndingAt(text.data(), i, statement);
+      if (!in_single && !in_double)
+        RecordKeywordEndingAt(text.data(), i, statement);
     }
   }
 }

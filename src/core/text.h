@@ -27,7 +27,8 @@ TextPos FindText(std::string_view pattern, std::string_view text);
 // Position in `text` of the first occurrence of `pattern` in the tail that
 // starts at `start`, or 0. A start below 1 searches the whole text but still
 // offsets the result by start - 1, so it may give 0 or less for a find.
-TextPos FindFrom(std::string_view pattern, std::string_view text, TextPos start);
+TextPos FindFrom(std::string_view pattern, std::string_view text,
+                 TextPos start);
 
 // Position of the last occurrence of `c` in `text`, or 0.
 TextPos FindLastChar(char c, std::string_view text);

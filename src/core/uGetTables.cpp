@@ -61,7 +61,8 @@ struct CallState {
       statement.capacity = 0;
       statement.text = {};
     }
-    for (std::vector<TextPos>* positions : {&statement.froms, &statement.selects}) {
+    for (std::vector<TextPos>* positions :
+         {&statement.froms, &statement.selects}) {
       if (positions->capacity() * sizeof(TextPos) > kKeptCapacity) {
         std::vector<TextPos>().swap(*positions);
       }
@@ -73,7 +74,8 @@ struct CallState {
 class StatePool {
  public:
   CallState& Enter() {
-    if (depth_ == states_.size()) states_.push_back(std::make_unique<CallState>());
+    if (depth_ == states_.size())
+      states_.push_back(std::make_unique<CallState>());
     return *states_[depth_++];
   }
   void Leave(CallState& state) {
@@ -142,8 +144,8 @@ SQLTABLES_WIDE bool MarkRemainderWide(std::string_view remainder, char* out,
   for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
     const Mask valid = Below(size - s);
     const __m512i v = LoadAt(remainder, s);
-    const Mask quoted = QuotedBytes(remainder.data() + s,
-                                    (Is(v, '\'') | Is(v, '"')) & valid, open_quote);
+    const Mask quoted = QuotedBytes(
+        remainder.data() + s, (Is(v, '\'') | Is(v, '"')) & valid, open_quote);
     const Mask quoted_blanks = quoted & Is(v, ' ');
     parens |= Is(v, '(') & valid & ~quoted;
     const __m512i marked = _mm512_set1_epi8(kQuotedBlank);
@@ -271,7 +273,8 @@ SQLTABLES_WIDE std::size_t FirstClauseKeywordWide(std::string_view text) {
   for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
     const __m512i next = LoadAt(text, s + 1);
     Mask starts = 0;
-    for (std::string_view keyword : ClauseKeywords) starts |= Is(next, keyword[1]);
+    for (std::string_view keyword : ClauseKeywords)
+      starts |= Is(next, keyword[1]);
     for (Mask m = Is(LoadAt(text, s), ' ') & starts; m != 0; m &= m - 1) {
       if (!finder.Visit(static_cast<std::size_t>(s + LowestBit(m)))) {
         return finder.At();
@@ -295,8 +298,8 @@ std::size_t FirstClauseKeyword(std::string_view text) {
   for (; i + 17 <= text.size(); i += 16) {
     const __m128i v =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+    unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
     for (; mask != 0; mask &= mask - 1) {
       const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
       if (MayStartClauseKeyword(text[at + 1]) && !finder.Visit(at)) {
@@ -306,7 +309,8 @@ std::size_t FirstClauseKeyword(std::string_view text) {
   }
 #endif
   for (; i + 1 < text.size(); ++i) {
-    if (text[i] == ' ' && MayStartClauseKeyword(text[i + 1]) && !finder.Visit(i)) {
+    if (text[i] == ' ' && MayStartClauseKeyword(text[i + 1]) &&
+        !finder.Visit(i)) {
       return finder.At();
     }
   }
@@ -326,8 +330,8 @@ bool CutAtClauseKeyword(CallState& state, std::size_t from, std::size_t limit) {
 // Index of the ")" that closes the "(" at `open`, or the size of `search`.
 std::size_t MatchingParenthesis(std::string_view search, std::size_t open) {
   int level = 1;
-  for (std::size_t e = FindEither(search, open + 1, '(', ')'); e < search.size();
-       e = FindEither(search, e + 1, '(', ')')) {
+  for (std::size_t e = FindEither(search, open + 1, '(', ')');
+       e < search.size(); e = FindEither(search, e + 1, '(', ')')) {
     if (search[e] == '(') {
       ++level;
     } else if (--level == 0) {

@@ -1,6 +1,6 @@
-#include "wide_support.h"
-
 #include <atomic>
+
+#include "wide_support.h"
 
 namespace sqltables {
 

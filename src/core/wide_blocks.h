@@ -49,9 +49,9 @@ SQLTABLES_WIDE inline __m512i LoadAt(std::string_view x, std::ptrdiff_t at) {
   const Mask inside = Range(-at, size - at);
   if (inside == 0) return _mm512_setzero_si512();
   // Masked lanes are not read, so the address may lie outside the text.
-  const char* const base = reinterpret_cast<const char*>(
-      reinterpret_cast<std::uintptr_t>(x.data()) +
-      static_cast<std::uintptr_t>(at));
+  const char* const base =
+      reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(x.data()) +
+                                    static_cast<std::uintptr_t>(at));
   return _mm512_maskz_loadu_epi8(inside, base);
 }
 
