@@ -127,21 +127,9 @@ __attribute__((always_inline)) inline std::size_t CopyUntilAny(
     const char* p, const char* stop, char* out, const char (&specials)[5]) {
   std::size_t run = 0;
 #if defined(__SSE2__)
-  const __m128i s0 = _mm_set1_epi8(specials[0]);
-  const __m128i s1 = _mm_set1_epi8(specials[1]);
-  const __m128i s2 = _mm_set1_epi8(specials[2]);
-  const __m128i s3 = _mm_set1_epi8(specials[3]);
-  const __m128i s4 = _mm_set1_epi8(specials[4]);
   while (stop - (p + run) >= 16) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + run), v);
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
-        _mm_or_si128(
-            _mm_cmpeq_epi8(v, s2),
-            _mm_or_si128(_mm_cmpeq_epi8(v, s3), _mm_cmpeq_epi8(v, s4))));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    CopyBlock(p + run, out + run);
+    const unsigned mask = SpecialsIn(p + run, specials);
     if (mask != 0) return run + static_cast<std::size_t>(__builtin_ctz(mask));
     run += 16;
   }

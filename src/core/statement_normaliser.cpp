@@ -3,8 +3,6 @@
 #include "statement_normaliser.h"
 
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "byte_scan.h"
