@@ -193,8 +193,9 @@ class Replacer {
   bool blank_held_ = false;
 };
 
+#if !defined(__SSE2__)
 // True when a byte can begin the word of a join keyword, in any case.
-[[maybe_unused]] bool MayStartJoinKeyword(char c) {
+bool MayStartJoinKeyword(char c) {
   switch (c | 0x20) {
     case 'o':
     case 'i':
@@ -206,6 +207,7 @@ class Replacer {
       return false;
   }
 }
+#endif
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
