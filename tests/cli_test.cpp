@@ -102,6 +102,53 @@ TEST_F(GettablesTool, NullSeparatedBatch) {
   EXPECT_EQ(Run("-0", std::string_view("\0", 1)).out, std::string(1, '\0'));
 }
 
+TEST_F(GettablesTool, AllListsEveryTableOnceWithItsRole) {
+  const RunResult r = Run(
+      "--all",
+      "with s as (select * from staging.orders)\n"
+      "insert into report.daily select * from s join customers c on c.id = s.cid\n"
+      "  where c.region in (select region from regions);\n"
+      "select * from customers -- read again: listed once\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "read\tstaging.orders\nwrite\treport.daily\nread\tcustomers\n"
+            "read\tregions\n");
+  // Any text is SQL to it: no table, no error.
+  const RunResult junk = Run("--all", std::string("\xff\0(((\"'", 7));
+  EXPECT_EQ(junk.status, 0);
+  EXPECT_EQ(junk.out, "");
+}
+
+TEST_F(GettablesTool, AllJsonGivesOneObjectPerRecord) {
+  const std::string batch("select * from \"a\xff\" x\0update t set v = 1 where '", 48);
+  const RunResult r = Run("--all --json -0", batch);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(
+      r.out,
+      "{\"input\":\"-\",\"record\":0,\"statements\":[{\"offset\":0,\"length\":"
+      "20,\"kind\":\"select\",\"ctes\":[]}],\"references\":[{\"statement\":0,"
+      "\"role\":\"read\",\"kind\":\"table\",\"name\":\"\\\"a\xEF\xBF\xBD\\\"\","
+      "\"parts\":[\"a\xEF\xBF\xBD\"],\"alias\":\"x\",\"offset\":14,\"length\":4,"
+      "\"depth\":0,\"clause\":\"from\"}],\"diagnostics\":[]}\n"
+      "{\"input\":\"-\",\"record\":1,\"statements\":[{\"offset\":0,\"length\":"
+      "26,\"kind\":\"update\",\"ctes\":[]}],\"references\":[{\"statement\":0,"
+      "\"role\":\"write\",\"kind\":\"table\",\"name\":\"t\",\"parts\":[\"t\"],"
+      "\"alias\":null,\"offset\":7,\"length\":1,\"depth\":0,\"clause\":"
+      "\"other\"}],\"diagnostics\":[{\"offset\":25,\"message\":\"unclosed "
+      "quote\"}]}\n");
+}
+
+TEST_F(GettablesTool, JsonWithoutAllGivesTheTableList) {
+  const RunResult r = Run("--json", kSampleStatement);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "{\"input\":\"-\",\"tables\":[\"\\\"T1.alfa\\\"\",\"t2.beta A\","
+            "\"T3\",\"T4\",\"T5\",\"T6 B\",\"T7 C\",\"T8 D\",\"T9 Z\",\"T10\","
+            "\"'c:\\\\db\\\\a.dbf' T11\"],\"aliases\":[{\"alias\":\"T3\","
+            "\"stands_for\":\"{R E KK}\"},{\"alias\":\"T4\",\"stands_for\":"
+            "\"P F\"}]}\n");
+}
+
 TEST_F(GettablesTool, SeveralFilesGetHeaders) {
   const std::string a = WriteFile("a.sql", "select * from t1");
   const std::string b = WriteFile("b.sql", "select * from t2, t3");

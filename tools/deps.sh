@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev
   qt6-base-dev qt6-base-dev-tools
   xvfb xauth fonts-liberation fonts-wine
   clang libclang-rt-14-dev

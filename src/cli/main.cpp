@@ -12,6 +12,8 @@
 
 #include "elapsed_time.h"
 #include "input.h"
+#include "json_output.h"
+#include "references/references.h"
 #include "uGetTables.h"
 
 namespace {
@@ -28,6 +30,8 @@ struct Options {
   std::vector<std::string> files;
   bool raw = false;
   bool null_separated = false;
+  bool all = false;   // every table reference, not the FROM list
+  bool json = false;
   int repeat = 1;
   bool timed = false;
 };
@@ -55,8 +59,38 @@ void Extract(std::string_view statement, const Options& options,
                sqltables::FormatElapsed(elapsed.count()).c_str());
 }
 
-void ProcessStatement(std::string_view statement, const Options& options) {
+// The table references of `script`, as text lines or one JSON line.
+void ProcessReferences(std::string_view script, const Options& options,
+                       const sqltables::cli::InputName& name) {
+  static sqltables::ScriptReferences refs;  // reused across a batch
+  static std::string out;
+  sqltables::FindReferences(script, refs);
+  out.clear();
+  if (options.json) {
+    sqltables::cli::AppendReferencesJson(name, refs, out);
+  } else {
+    sqltables::cli::AppendReferenceLines(refs, out);
+  }
+  Write(out);
+}
+
+void ProcessStatement(std::string_view statement, const Options& options,
+                      const sqltables::cli::InputName& name) {
   static std::string result;  // reused: a batch allocates nothing per statement
+  if (options.all) {
+    ProcessReferences(statement, options, name);
+    if (options.null_separated && !options.json) Write(std::string_view("\0", 1));
+    return;
+  }
+  if (options.json) {
+    static std::string line;
+    Extract(options.raw ? statement : std::string_view(ToCrLf(statement)),
+            options, result);
+    line.clear();
+    sqltables::cli::AppendTablesJson(name, result, line);
+    Write(line);
+    return;
+  }
   if (options.raw) {
     Extract(statement, options, result);
     Write(result);
@@ -71,12 +105,14 @@ void ProcessStatement(std::string_view statement, const Options& options) {
 bool ProcessFiles(const Options& options) {
   // Several inputs get "==> FILE <==" headers, as head(1) writes them;
   // NUL-separated output stays a plain stream of results.
-  const bool headers = options.files.size() > 1 && !options.null_separated;
+  const bool headers =
+      options.files.size() > 1 && !options.null_separated && !options.json;
   bool all_read = true;
   bool first = true;
   std::string statement;
   for (const std::string& path : options.files) {
     Input input(options.null_separated);
+    long record = 0;
     if (input.Open(path)) {
       while (input.Next(statement)) {
         if (headers) {
@@ -84,7 +120,9 @@ bool ProcessFiles(const Options& options) {
           Write((first ? "==> " : "\n==> ") + name + " <==\n");
         }
         first = false;
-        ProcessStatement(statement, options);
+        const sqltables::cli::InputName name{
+            path, options.null_separated ? record++ : -1};
+        ProcessStatement(statement, options, name);
       }
     }
     if (!input.Error().empty()) {
@@ -115,10 +153,10 @@ int main(int argc, char** argv) {
       "reads,\none per line.\n",
       "gettables");
   app.footer(
-      "Each FILE holds one statement; with no FILE, or when FILE is -, "
-      "standard\ninput is read. By default the input's line breaks (LF, CR "
-      "LF, a lone CR)\nbecome CR LF before the extraction and the result is "
-      "written with LF.\n\nExit status: 0 on success, 1 when an input could "
+      "Each FILE holds one statement (with --all, a script); with no FILE, or "
+      "when\nFILE is -, standard input is read. By default the input's line "
+      "breaks (LF, CR\nLF, a lone CR) become CR LF before the extraction and "
+      "the result is\nwritten with LF; --all reads the bytes as they are.\n\nExit status: 0 on success, 1 when an input could "
       "not be read or the\noutput could not be written, 2 on bad usage.");
   app.add_option("FILE", options.files, "Input files (default: -)")
       ->type_name("");
@@ -128,6 +166,15 @@ int main(int argc, char** argv) {
   app.add_flag("-0,--null", options.null_separated,
                "Each statement ends with a NUL byte; so\n"
                "does each result written");
+  app.add_flag("--all", options.all,
+               "Every table the script reads or writes, in\n"
+               "any clause: one line per distinct role and\n"
+               "name, as ROLE<TAB>NAME");
+  app.add_flag("--json", options.json,
+               "Write one JSON object per input (JSON Lines);\n"
+               "with --all: statements, references with\n"
+               "their role, kind, parts, offsets and clause,\n"
+               "and diagnostics");
   app.add_option("--repeat", options.repeat,
                  "Extract N times per statement, write the\n"
                  "result once, report the time on stderr")

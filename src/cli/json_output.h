@@ -1,0 +1,38 @@
+// The JSON and table-reference outputs of gettables.
+#ifndef SQLTABLES_CLI_JSON_OUTPUT_H
+#define SQLTABLES_CLI_JSON_OUTPUT_H
+
+#include <string>
+#include <string_view>
+
+#include "references/references.h"
+
+namespace sqltables::cli {
+
+// Where an input came from: a file ("-" for standard input) and, for NUL
+// separated records, the record's index (-1 otherwise).
+struct InputName {
+  std::string_view path;
+  long record = -1;
+};
+
+// One line per distinct (role, name) of the tables `refs` holds, in order
+// of first appearance: "role<TAB>name".
+void AppendReferenceLines(const ScriptReferences& refs, std::string& out);
+
+// One JSON object on one line: the statements, references and diagnostics
+// of `script`.
+void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
+                          std::string& out);
+
+// One JSON object on one line for a GetTables result: its item lines as
+// "tables", its alias lines as "aliases".
+void AppendTablesJson(const InputName& input, std::string_view result,
+                      std::string& out);
+
+// `bytes` with every sequence that is not valid UTF-8 replaced by U+FFFD.
+void AppendValidUtf8(std::string_view bytes, std::string& out);
+
+}  // namespace sqltables::cli
+
+#endif  // SQLTABLES_CLI_JSON_OUTPUT_H

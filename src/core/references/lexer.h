@@ -1,0 +1,103 @@
+// The lexical rules of SQL scripts in every common dialect at once: blanks
+// and comments, quoted strings and identifiers, dollar quotes, templates
+// and words. Tokens are spans of the script; nothing is copied.
+#ifndef SQLTABLES_CORE_REFERENCES_LEXER_H
+#define SQLTABLES_CORE_REFERENCES_LEXER_H
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "keywords.h"
+#include "references.h"
+
+namespace sqltables::refs {
+
+enum class TokenType : std::uint8_t {
+  kEnd,        // end of the script or of the body being read
+  kWord,       // letters, digits, _ $ # @, bytes above 127, templates
+  kQuoted,     // "x", `x`, [x]
+  kString,     // 'x' with its prefix (E N X B U&)
+  kDollar,     // $$...$$ or $tag$...$tag$
+  kPunct,      // any other byte
+  kDelimiter,  // the terminator set by a DELIMITER line
+};
+
+struct Token {
+  TokenType type = TokenType::kEnd;
+  Kw keyword = Kw::kNone;
+  char punct = 0;
+  bool spaced = false;      // a blank or comment stands before it
+  bool line_start = false;  // only blanks stand before it on its line
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  bool Is(Kw k) const { return keyword == k; }
+  bool IsPunct(char c) const { return type == TokenType::kPunct && punct == c; }
+  bool IsNamePart() const {
+    return type == TokenType::kWord || type == TokenType::kQuoted;
+  }
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view script, std::vector<Diagnostic>& diagnostics);
+
+  Token Next();
+
+  // Where the next token will be looked for.
+  std::size_t Position() const { return pos_; }
+  std::size_t Limit() const { return limit_; }
+  // Reads [position, limit) next: a body inside the script, or the script
+  // again from a statement's start.
+  void Seek(std::size_t position, std::size_t limit);
+
+  // Backslash escapes in every '...' (MySQL's 'O\'Neil'), once a statement
+  // read without them leaves a literal unclosed.
+  void SetBackslashEscapes(bool on) { backslash_escapes_ = on; }
+  bool BackslashEscapes() const { return backslash_escapes_; }
+  // True once a '...' ran to the end of the script unclosed.
+  bool StringRanToEnd() const { return string_ran_to_end_; }
+  void ClearStringRanToEnd() { string_ran_to_end_ = false; }
+
+  // The terminator of a DELIMITER line; ";" restores the default.
+  void SetDelimiter(std::string_view delimiter);
+
+  // After a word `token`, takes "-part" runs glued to it (my-project.ds.t)
+  // when nothing has been read past it.
+  void ExtendHyphenated(Token& token);
+
+  // The rest of the line after `position`, for DELIMITER and GO lines.
+  std::string_view RestOfLine(std::size_t position) const;
+
+  // The end of the body that a kDollar token opened: where its closing tag
+  // begins (or the token's end when unclosed).
+  std::size_t DollarBodyBegin(const Token& token) const;
+  std::size_t DollarBodyEnd(const Token& token) const;
+
+ private:
+  bool SkipBlanks(bool& line_start);
+  bool SkipBlockComment();
+  void SkipTo(std::string_view close, std::string_view what);
+  std::size_t WordEnd(std::size_t from);
+  std::size_t TemplateEnd(std::size_t from, std::string_view close);
+  void ReadQuoted(Token& token, char close);
+  void ReadString(Token& token, std::size_t quote, bool escapes);
+  bool ReadDollar(Token& token);
+  void Report(std::size_t offset, std::string_view message);
+
+  std::string_view text_;
+  std::vector<Diagnostic>& diagnostics_;
+  std::size_t pos_ = 0;
+  std::size_t limit_ = 0;
+  std::string_view delimiter_;  // empty: ";" ends statements
+  bool backslash_escapes_ = false;
+  bool string_ran_to_end_ = false;
+};
+
+// True for the bytes that words are made of.
+bool IsWordByte(unsigned char c);
+
+}  // namespace sqltables::refs
+
+#endif  // SQLTABLES_CORE_REFERENCES_LEXER_H

@@ -1,0 +1,138 @@
+#include "references.h"
+
+#include "lexer.h"
+#include "scanner.h"
+
+namespace sqltables {
+
+void FindReferences(std::string_view script, ScriptReferences& out) {
+  out.references.clear();
+  out.statements.clear();
+  out.ctes.clear();
+  out.diagnostics.clear();
+  refs::Scanner scanner(script, out);
+  scanner.Run();
+}
+
+ScriptReferences FindReferences(std::string_view script) {
+  ScriptReferences out;
+  FindReferences(script, out);
+  return out;
+}
+
+std::string_view RoleName(RefRole role) {
+  switch (role) {
+    case RefRole::kRead: return "read";
+    case RefRole::kWrite: return "write";
+    case RefRole::kDdl: return "ddl";
+  }
+  return "read";
+}
+
+std::string_view KindName(RefKind kind) {
+  switch (kind) {
+    case RefKind::kTable: return "table";
+    case RefKind::kCte: return "cte";
+    case RefKind::kFunction: return "function";
+    case RefKind::kVariable: return "variable";
+    case RefKind::kPath: return "path";
+    case RefKind::kLocation: return "location";
+  }
+  return "table";
+}
+
+std::string_view ClauseName(RefClause clause) {
+  static constexpr std::string_view kNames[] = {
+      "from", "join", "where", "select", "having", "on",
+      "with", "into", "using", "set", "values", "other"};
+  return kNames[static_cast<int>(clause)];
+}
+
+std::string DisplayName(const Reference& ref) {
+  if (ref.form != NameForm::kParts) return std::string(ref.text);
+  std::vector<Diagnostic> ignored;
+  refs::Lexer lexer(ref.text, ignored);
+  std::string name;
+  name.reserve(ref.text.size());
+  for (refs::Token t = lexer.Next(); t.type != refs::TokenType::kEnd;
+       t = lexer.Next()) {
+    name.append(ref.text.substr(t.begin, t.end - t.begin));
+  }
+  return name;
+}
+
+namespace {
+
+// The content of a quoted part or string: quotes removed, doubled ones
+// made single.
+std::string Unquote(std::string_view part) {
+  if (part.size() < 2) return std::string(part);
+  const char open = part.front();
+  const char close = open == '[' ? ']' : open;
+  if ((open != '"' && open != '`' && open != '[' && open != '\'') ||
+      part.back() != close) {
+    return std::string(part);
+  }
+  std::string out;
+  const std::string_view body = part.substr(1, part.size() - 2);
+  out.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    out.push_back(body[i]);
+    if (body[i] == close && i + 1 < body.size() && body[i + 1] == close) ++i;
+  }
+  return out;
+}
+
+// A string's content, without a prefix such as N or E.
+std::string StringContent(std::string_view literal) {
+  const std::size_t quote = literal.find('\'');
+  if (quote == std::string_view::npos) return std::string(literal);
+  std::string_view body = literal.substr(quote);
+  if (body.size() < 2 || body.back() != '\'') {
+    return std::string(body.substr(1));  // unclosed
+  }
+  return Unquote(body);
+}
+
+}  // namespace
+
+void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
+  if (ref.form == NameForm::kString) {
+    parts.push_back(StringContent(ref.text));
+    return;
+  }
+  if (ref.form == NameForm::kIdentifierString) {
+    const std::string content = StringContent(ref.text);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t dot = content.find('.', start);
+      parts.push_back(content.substr(start, dot - start));
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+    }
+    return;
+  }
+  std::vector<Diagnostic> ignored;
+  refs::Lexer lexer(ref.text, ignored);
+  std::string part;
+  bool after_dot = true;
+  for (refs::Token t = lexer.Next(); t.type != refs::TokenType::kEnd;
+       t = lexer.Next()) {
+    const std::string_view text = ref.text.substr(t.begin, t.end - t.begin);
+    if (t.IsPunct('.')) {
+      parts.push_back(std::move(part));
+      part.clear();
+      after_dot = true;
+      continue;
+    }
+    if (t.type == refs::TokenType::kQuoted && after_dot) {
+      part = Unquote(text);
+    } else {
+      part.append(text);
+    }
+    after_dot = false;
+  }
+  parts.push_back(std::move(part));
+}
+
+}  // namespace sqltables

@@ -1,0 +1,103 @@
+// Table references: every table a SQL script reads or writes, in every
+// clause, found from the text alone. Any bytes are a script; nothing is
+// refused or thrown, and the result holds views into the script.
+#ifndef SQLTABLES_CORE_REFERENCES_REFERENCES_H
+#define SQLTABLES_CORE_REFERENCES_REFERENCES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sqltables {
+
+enum class RefRole : std::uint8_t { kRead, kWrite, kDdl };
+
+enum class RefKind : std::uint8_t {
+  kTable,     // a table or view
+  kCte,       // a CTE of the statement, or a trigger's pseudo-table
+  kFunction,  // a table function: unnest(...), generate_series(...)
+  kVariable,  // @t, :t
+  kPath,      // a path into an earlier item: from t, t.items
+  kLocation,  // a stage, file or URL
+};
+
+// The clause of the statement's own level through which a reference is
+// reached.
+enum class RefClause : std::uint8_t {
+  kFrom, kJoin, kWhere, kSelect, kHaving, kOn, kWith, kInto, kUsing, kSet,
+  kValues, kOther,
+};
+
+// How the name is spelled: parts joined by dots, a string literal standing
+// for a table or file, or IDENTIFIER('a.b') whose string holds the parts.
+enum class NameForm : std::uint8_t { kParts, kString, kIdentifierString };
+
+struct Reference {
+  std::uint32_t statement = 0;  // index in the script, from 0
+  std::uint32_t depth = 0;      // 0 at the statement's own query
+  RefRole role = RefRole::kRead;
+  RefKind kind = RefKind::kTable;
+  RefClause clause = RefClause::kOther;
+  NameForm form = NameForm::kParts;
+  // The name as it stands in the script: script.substr(offset, length).
+  // Blanks and comments around its dots are part of these bytes.
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  std::string_view text;
+  std::string_view alias;  // empty when there is none
+  bool has_alias = false;
+};
+
+struct StatementInfo {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  // The first keyword after the statement's WITH clause, in lower case
+  // ("select", "insert", ...); empty when there is none.
+  std::string_view kind;
+  std::size_t first_cte = 0;  // the statement's CTEs: ctes[first_cte, +cte_count)
+  std::size_t cte_count = 0;
+};
+
+struct CteName {
+  std::string_view text;
+  std::size_t offset = 0;
+};
+
+struct Diagnostic {
+  std::size_t offset = 0;
+  std::string_view message;  // a static text
+};
+
+struct ScriptReferences {
+  std::vector<Reference> references;  // in order of appearance
+  std::vector<StatementInfo> statements;
+  std::vector<CteName> ctes;
+  std::vector<Diagnostic> diagnostics;
+};
+
+// Fills `out` with the references of `script`, reusing its capacity: a
+// caller that keeps `out` allocates nothing per reference in steady state.
+// Time is linear in the script and stack use bounded whatever the nesting.
+void FindReferences(std::string_view script, ScriptReferences& out);
+
+ScriptReferences FindReferences(std::string_view script);
+
+// "read", "write", "ddl"; "table", "cte", ...; "from", "join", ...
+std::string_view RoleName(RefRole role);
+std::string_view KindName(RefKind kind);
+std::string_view ClauseName(RefClause clause);
+
+// The name as written, quotes kept, with the blanks and comments around its
+// dots removed ("db . t" gives "db.t").
+std::string DisplayName(const Reference& ref);
+
+// Appends the name's parts to `parts`, quotes removed and doubled quotes made
+// single, case as written; a string's content is one part, and the string of
+// IDENTIFIER('a.b') gives its dotted parts.
+void AppendNameParts(const Reference& ref, std::vector<std::string>& parts);
+
+}  // namespace sqltables
+
+#endif  // SQLTABLES_CORE_REFERENCES_REFERENCES_H

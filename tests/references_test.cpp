@@ -1,0 +1,390 @@
+// Table references: every table a script reads or writes.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "references/references.h"
+
+namespace sqltables {
+namespace {
+
+// "role kind name [alias] clause" for each reference, joined by "; ".
+std::string Describe(const ScriptReferences& refs) {
+  std::string out;
+  for (const Reference& r : refs.references) {
+    if (!out.empty()) out.append("; ");
+    out.append(RoleName(r.role)).append(" ").append(KindName(r.kind));
+    out.append(" ").append(DisplayName(r));
+    if (r.has_alias) out.append(" ").append(r.alias);
+    out.append(" ").append(ClauseName(r.clause));
+  }
+  return out;
+}
+
+std::string Describe(std::string_view script) {
+  return Describe(FindReferences(script));
+}
+
+struct Case {
+  const char* script;
+  const char* expected;
+};
+
+void ExpectAll(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(c.script), c.expected) << c.script;
+  }
+}
+
+TEST(References, DesignExamples) {
+  ExpectAll({
+      {"select * from a join b on a.id = b.id where b.x in (select x from c)",
+       "read table a from; read table b join; read table c where"},
+      {"with s as (select * from t) select * from s join u on s.k = u.k",
+       "read table t with; read cte s from; read table u join"},
+      {"with t as (select * from t) select * from t",
+       "read table t with; read cte t from"},
+      {"with r as (select 1 n union all select n + 1 from r where n < 9) "
+       "select * from r",
+       "read cte r with; read cte r from"},
+      {"insert into r.daily select * from o.orders o",
+       "write table r.daily into; read table o.orders o from"},
+      {"update t set x = s.x from s where t.id = s.id",
+       "write table t other; read table s from"},
+      {"update a join b on a.k = b.k set a.v = b.v",
+       "write table a other; read table b join"},
+      {";with d as (select *, row_number() over (partition by k order by id) n "
+       "from dbo.T) delete from d where n > 1",
+       "read table dbo.T with; write cte d from; write table dbo.T from"},
+      {"merge into t using (select * from s) x on t.k = x.k when matched then "
+       "update set v = x.v",
+       "write table t into; read table s using"},
+      {"create table t2 as select a from t1; drop table t1",
+       "write table t2 other; read table t1 from; ddl table t1 other"},
+      {"select * from [db]..[Order Details] od with (nolock)",
+       "read table [db]..[Order Details] od from"},
+      {"select * from dbo.Orders(nolock) o", "read table dbo.Orders o from"},
+      {"select * from `my-project.ds.t`, unnest(arr) u",
+       "read table `my-project.ds.t` from; read function unnest u from"},
+      {"select * from t, t.items i", "read table t from; read path t.items i from"},
+      {"select 'from x' from t -- from y", "read table t from"},
+      {"select extract(year from d) from t where a is distinct from b",
+       "read table t from"},
+      {"select * from (select * from a) a join b using (k)",
+       "read table a from; read table b join"},
+      {"select * from {{ ref('orders') }} o",
+       "read table {{ ref('orders') }} o from"},
+      {"copy into @stage/out from (select * from t)",
+       "write location @stage/out into; read table t other"},
+      {"update t set x = 1\ndelete from u", "write table t other; write table u from"},
+      {"select * from t where x = 'unclosed", "read table t from"},
+  });
+}
+
+TEST(References, FieldsOfAReference) {
+  const std::string script = "select * from [db]..[Order Details] od";
+  const ScriptReferences refs = FindReferences(script);
+  ASSERT_EQ(refs.references.size(), 1u);
+  const Reference& r = refs.references[0];
+  EXPECT_EQ(script.substr(r.offset, r.length), "[db]..[Order Details]");
+  EXPECT_EQ(r.text.data(), script.data() + r.offset);  // a view, not a copy
+  std::vector<std::string> parts;
+  AppendNameParts(r, parts);
+  EXPECT_EQ(parts, (std::vector<std::string>{"db", "", "Order Details"}));
+
+  const ScriptReferences spaced =
+      FindReferences("select * from db /* x */ . \"My \"\"T\"\"\"");
+  ASSERT_EQ(spaced.references.size(), 1u);
+  EXPECT_EQ(DisplayName(spaced.references[0]), "db.\"My \"\"T\"\"\"");
+  parts.clear();
+  AppendNameParts(spaced.references[0], parts);
+  EXPECT_EQ(parts, (std::vector<std::string>{"db", "My \"T\""}));
+
+  const ScriptReferences strings = FindReferences(
+      "select * from 'data.csv' d, identifier('db.s.t')");
+  ASSERT_EQ(strings.references.size(), 2u);
+  parts.clear();
+  AppendNameParts(strings.references[0], parts);
+  AppendNameParts(strings.references[1], parts);
+  EXPECT_EQ(parts, (std::vector<std::string>{"data.csv", "db", "s", "t"}));
+}
+
+TEST(References, Depths) {
+  const ScriptReferences refs = FindReferences(
+      "select (select 1 from a) from b where x in (select y from (select z "
+      "from c) q)");
+  std::vector<std::uint32_t> depths;
+  for (const Reference& r : refs.references) depths.push_back(r.depth);
+  EXPECT_EQ(depths, (std::vector<std::uint32_t>{1, 0, 2}));
+}
+
+TEST(References, CteScopes) {
+  ExpectAll({
+      // A WITH inside a subquery is seen only inside it.
+      {"select * from (with x as (select 1) select * from x) s, x",
+       "read cte x from; read table x from"},
+      // A later CTE sees an earlier one; the main query sees both.
+      {"with a as (select * from t), b as (select * from a) select * from b",
+       "read table t with; read cte a with; read cte b from"},
+      // Under RECURSIVE a CTE sees itself in its first branch too.
+      {"with recursive r as (select * from r) select 1",
+       "read cte r with"},
+      // Case does not matter unless both names are quoted.
+      {"with \"T\" as (select 1) select * from t, \"t\", \"T\"",
+       "read cte t from; read table \"t\" from; read cte \"T\" from"},
+      // An INSERT target is a table even when a CTE has its name.
+      {"with t as (select * from s) insert into t select * from t",
+       "read table s with; write table t into; read cte t from"},
+      {"insert into t with s as (select * from u) select * from s",
+       "write table t into; read table u with; read cte s from"},
+      {"select * from b where exists (with c as (select 1) select * from c) "
+       "and y in (select * from c)",
+       "read table b from; read cte c where; read table c where"},
+  });
+}
+
+TEST(References, Roles) {
+  ExpectAll({
+      {"insert overwrite table t partition (p=1) select * from s",
+       "write table t into; read table s from"},
+      {"insert ignore into t values (1)", "write table t into"},
+      {"replace into t select * from s", "write table t into; read table s from"},
+      {"insert all into a values (1) into b values (2) select * from s",
+       "write table a into; write table b into; read table s from"},
+      {"from s insert into a select x insert into b select y",
+       "read table s from; write table a into; write table b into"},
+      {"load data local inpath '/x.csv' overwrite into table t",
+       "read location '/x.csv' other; write table t into"},
+      {"delete from t using s where t.id = s.id",
+       "write table t from; read table s using"},
+      {"delete a, b from a join b on a.k = b.k",
+       "write table a from; write table b join"},
+      {"update x set v = 1 from t x join u on u.k = x.k",
+       "write table t x from; read table u join"},
+      {"update a, b set b.v = a.v", "read table a other; write table b other"},
+      {"delete from t output deleted.* into log",
+       "write table t from; write table log into"},
+      {"merge t using s on t.k = s.k when not matched then insert values (s.k)",
+       "write table t into; read table s using"},
+      {"create view v as select * from t", "write table v other; read table t from"},
+      {"create table t (id int references p(id))",
+       "ddl table t other; ddl table p other"},
+      {"create table t like s", "ddl table t other; ddl table s other"},
+      {"create table t clone s", "write table t other; read table s other"},
+      {"create table t as (select * from s)", "write table t other; read table s from"},
+      {"(select * from a) union (select * from b)", "read table a from; read table b from"},
+      {"alter table t rename to u", "ddl table t other; ddl table u other"},
+      {"alter table t rename column a to b", "ddl table t other"},
+      {"alter table t exchange partition (p=1) with table s",
+       "write table t other; read table s other"},
+      {"alter table t swap with s", "write table t other; read table s other"},
+      {"drop table if exists a, b cascade", "ddl table a other; ddl table b other"},
+      {"drop index i on t", "ddl table t other"},
+      {"create unique index i on t (c)", "ddl table t other"},
+      {"truncate table t", "write table t other"},
+      {"copy t from '/tmp/t.csv'", "write table t other; read location '/tmp/t.csv' from"},
+      {"copy t to '/tmp/t.csv'", "read table t other; write location '/tmp/t.csv' other"},
+      {"copy into t from @stage", "write table t into; read location @stage from"},
+      {"grant select on table t to alice", "ddl table t other"},
+      {"grant select on schema s to alice", ""},
+      {"revoke all on t from bob", "ddl table t other"},
+      {"comment on column t.c is 'x'", "ddl table t other"},
+      {"analyze t", "ddl table t other"},
+      {"refresh materialized view v", "write table v other"},
+      {"select * into t2 from t1", "write table t2 into; read table t1 from"},
+      {"select a, b into x, y from t1", "read table t1 from"},
+      {"select * into @v from t1", "read table t1 from"},
+      {"select * into outfile '/tmp/x' from t1",
+       "write location '/tmp/x' into; read table t1 from"},
+      {"explain analyze select * from t", "read table t from"},
+      {"show tables from db", ""},
+      {"unload ('select * from venue') to 's3://b/p'",
+       "read table venue from; write location 's3://b/p' other"},
+  });
+}
+
+TEST(References, TablePositions) {
+  ExpectAll({
+      {"select * from a, lateral (select * from b where b.k = a.k) x",
+       "read table a from; read table b from"},
+      {"select * from t cross join unnest(t.arr) with ordinality as u (v, n)",
+       "read table t from; read function unnest u join"},
+      {"select * from t lateral view explode(t.arr) x as c1, c2",
+       "read table t from; read function explode x from"},
+      {"select * from ((a left join b on a.k = b.k) left join c on c.k = a.k)",
+       "read table a from; read table b join; read table c join"},
+      {"select * from (values (1, 2)) as v(a, b)", ""},
+      {"select * from table(generator(rowcount => 10)) g", "read function generator from"},
+      {"select * from t tablesample system (10) s", "read table t from"},
+      {"select * from t for system_time as of '2020-01-01' x",
+       "read table t from"},
+      {"select * from a pivot (sum(v) for k in ('x', 'y')) p", "read table a p from"},
+      {"select * from t@remote, ..u, only v", "read table t@remote from; read table ..u from; read table v from"},
+      {"select * from @tbl t, :bind", "read variable @tbl t from; read variable :bind from"},
+      {"select * from @%t, @~/dir", "read location @%t from; read location @~/dir from"},
+      {"select * from parquet.`/data/x`", "read location parquet.`/data/x` from"},
+      {"select trim(both ' ' from s), substring(s from 2) from t",
+       "read table t from"},
+      {"select * from a join b using (k) join c on c.k = b.k, d",
+       "read table a from; read table b join; read table c join; read table d from"},
+      {"table t", "read table t from"},
+      {"from t select x", "read table t from"},
+  });
+}
+
+TEST(References, DialectSpellings) {
+  ExpectAll({
+      {"select * from \"s\".\"T\", `db`.`t`, [x].[y z], \"a\"\"b\"",
+       "read table \"s\".\"T\" from; read table `db`.`t` from; read table "
+       "[x].[y z] from; read table \"a\"\"b\" from"},
+      {"select * from ${db}.t, my-project.ds.t2",
+       "read table ${db}.t from; read table my-project.ds.t2 from"},
+      {"select * from #temp, ##global, serial#", "read table #temp from; read "
+       "table ##global from; read table serial# from"},
+      {"select E'it\\'s from x', N'from y' from t", "read table t from"},
+      {"select $$ from x $$, $tag$ from y $tag$ from t", "read table t from"},
+      {"select 1 # from x\nfrom t", "read table t from"},
+      {"select /* /* from x */ from y */ 1 from t", "read table t from"},
+      {"select /* unclosed /* nest */ 1 from t", "read table t from"},
+      {"\xEF\xBB\xBF" "select\xC2\xA0*\xC2\xA0" "from\xC2\xA0" "t", "read table t from"},
+      {"{% if x %}select * from t{% endif %} {# from y #}", "read table t from"},
+      {"select 'O\\'Neil' from t where x = 'a'", "read table t from"},
+  });
+}
+
+TEST(References, StatementEnds) {
+  const ScriptReferences refs = FindReferences(
+      "select * from a\nGO\nselect * from b; select * from c\n"
+      "insert into d select 1\nDELIMITER //\n"
+      "create procedure p() begin insert into e select * from f; end //\n"
+      "DELIMITER ;\nselect * from g");
+  std::vector<std::uint32_t> statements;
+  for (const Reference& r : refs.references) statements.push_back(r.statement);
+  EXPECT_EQ(Describe(refs),
+            "read table a from; read table b from; read table c from; write "
+            "table d into; write table e into; read table f from; read table g from");
+  EXPECT_EQ(statements, (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 5, 6}));
+  ASSERT_EQ(refs.statements.size(), 7u);
+  EXPECT_EQ(refs.statements[4].kind, "create");
+  EXPECT_EQ(refs.references[4].depth, 1u);  // inside the routine's body
+
+  ExpectAll({
+      // Words the statement itself expects do not end it.
+      {"insert into t (a) values (1) on duplicate key update a = 2",
+       "write table t into"},
+      {"select * from t for update", "read table t from"},
+      {"create table t (a int references p on delete cascade)",
+       "ddl table t other; ddl table p other"},
+      {"create trigger g after insert or update on t for each row begin "
+       "insert into log select * from inserted; end",
+       "ddl table t other; write table log into; read cte inserted from"},
+      {"grant select, insert, update on t to u", "ddl table t other"},
+      {"select * from a union select * from b", "read table a from; read table b from"},
+      // A ";" in unclosed parentheses before a new statement ends it.
+      {"select * from (select * from a; select * from b",
+       "read table a from; read table b from"},
+  });
+}
+
+TEST(References, RoutineBodies) {
+  ExpectAll({
+      {"create function f() returns int as $$ begin insert into t select * "
+       "from s; select x into v from u; end $$ language plpgsql",
+       "write table t into; read table s from; read table u from"},
+      {"create function f() returns int as $$ select * from t $$ language c", ""},
+      {"do $$ begin delete from t; end $$", "write table t from"},
+  });
+}
+
+TEST(References, Diagnostics) {
+  struct DiagCase {
+    const char* script;
+    std::size_t offset;
+    const char* message;
+  };
+  const DiagCase cases[] = {
+      {"select 'x from t", 7, "unclosed quote"},
+      {"select * from t /* x", 16, "unclosed comment"},
+      {"select * from \"t", 14, "unclosed quoted identifier"},
+      {"select * from (t", 14, "unclosed parenthesis"},
+      {"select * from t)", 15, "unmatched closing parenthesis"},
+      {"select $a$ from t", 7, "unclosed dollar quote"},
+  };
+  for (const DiagCase& c : cases) {
+    const ScriptReferences refs = FindReferences(c.script);
+    ASSERT_EQ(refs.diagnostics.size(), 1u) << c.script;
+    EXPECT_EQ(refs.diagnostics[0].offset, c.offset) << c.script;
+    EXPECT_EQ(refs.diagnostics[0].message, c.message) << c.script;
+  }
+  // The backslash reading leaves nothing unclosed, so nothing is reported.
+  EXPECT_TRUE(FindReferences("select 'it\\'s' from t").diagnostics.empty());
+}
+
+// Every reference's bytes are the name's bytes in the script.
+void ExpectWithinScript(std::string_view script, const ScriptReferences& refs) {
+  for (const Reference& r : refs.references) {
+    ASSERT_LE(r.offset + r.length, script.size());
+    ASSERT_EQ(r.text.data(), script.data() + r.offset);
+    ASSERT_EQ(r.text.size(), r.length);
+  }
+  for (const StatementInfo& s : refs.statements) {
+    ASSERT_LE(s.offset + s.length, script.size());
+  }
+  for (const Diagnostic& d : refs.diagnostics) ASSERT_LE(d.offset, script.size());
+}
+
+TEST(References, EveryByteInEveryPosition) {
+  const std::string base =
+      "with c as (select * from \"q\" where x = 'y') select a from t1 join "
+      "[t2] on (b) where c in (select d from $$e$$ e)";
+  ScriptReferences refs;  // reused, as a batch would
+  for (std::size_t i = 0; i <= base.size(); ++i) {
+    for (int b = 0; b < 256; ++b) {
+      std::string script = base;
+      script.insert(script.begin() + static_cast<std::ptrdiff_t>(i),
+                    static_cast<char>(b));
+      FindReferences(script, refs);
+      ExpectWithinScript(script, refs);
+    }
+  }
+}
+
+TEST(References, UnclosedEverything) {
+  for (const char* script :
+       {"'", "\"", "`", "[", "/*", "$$", "$a$", "{{", "{%", "${", "(((", ")))",
+        "E'\\", "select * from (select * from (", "with x as (", "insert into",
+        "update", "delete from", "merge into t using (", "create table t as (",
+        "select * from t where x in ('a", "begin begin end end end"}) {
+    ExpectWithinScript(script, FindReferences(script));
+  }
+}
+
+constexpr std::size_t kStackSize = 1 << 20;
+
+void* FindDeep(void* arg) {
+  auto* script = static_cast<std::string*>(arg);
+  const ScriptReferences refs = FindReferences(*script);
+  return refs.references.size() == 1 ? arg : nullptr;
+}
+
+TEST(References, DeepNestingOnASmallStack) {
+  std::string script = "select * from ";
+  for (int i = 0; i < 100000; ++i) script += "(select * from ";
+  script += "t";
+  for (int i = 0; i < 100000; ++i) script += ")";
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kStackSize);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, FindDeep, &script), 0);
+  void* result = nullptr;
+  pthread_join(thread, &result);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(result, &script);
+}
+
+}  // namespace
+}  // namespace sqltables
