@@ -117,22 +117,9 @@ int TApplication::Run() {
 
 namespace {
 
-// The sizes of a window's frame around its client area. Before the window
-// manager has framed a new window they are unknown, so a new window takes
-// those of the main window, which the same window manager framed.
-QMargins FrameMargins(const QWidget* window) {
-  QMargins margins;
-  const QWidget* main = Application ? Application->MainForm() : nullptr;
-  for (const QWidget* w : {window, main}) {
-    if (!w || !w->windowHandle()) continue;
-    margins = w->windowHandle()->frameMargins();
-    if (!margins.isNull()) break;
-  }
-  return margins;
-}
-
 // A message box whose whole frame opens in the middle of the screen. The box
-// takes its final size only as it shows, so it is placed then.
+// takes its final size only as it shows, and a frame that the window manager
+// has yet to draw has no size: it is taken to be that of the main window's.
 class CentredMessageBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
@@ -140,12 +127,17 @@ class CentredMessageBox : public QMessageBox {
     const QWidget* main = Application ? Application->MainForm() : nullptr;
     QScreen* screen = main && main->screen() ? main->screen()
                                              : QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen || !windowHandle()) return;
+    QMargins margins = windowHandle()->frameMargins();
+    if (margins.isNull() && main && main->windowHandle()) {
+      margins = main->windowHandle()->frameMargins();
+    }
     const QRect area = screen->availableGeometry();
-    const QSize frame = size().grownBy(FrameMargins(this));
-    // A window's position is that of its frame.
-    move(area.x() + (area.width() - frame.width()) / 2,
-         area.y() + (area.height() - frame.height()) / 2);
+    const QSize frame = size().grownBy(margins);
+    const QPoint frame_at(area.x() + (area.width() - frame.width()) / 2,
+                          area.y() + (area.height() - frame.height()) / 2);
+    // The client area is placed, as a frame not yet drawn has no position.
+    setGeometry(QRect(frame_at + QPoint(margins.left(), margins.top()), size()));
   }
 };
 
