@@ -6,6 +6,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -73,8 +74,9 @@ bool CanOpenX11Display(const std::string& name) {
   return opened;
 }
 
-}  // namespace
-
+// The X11 display that the application object will open: the name after
+// "-display", else DISPLAY ("" when unset). nullopt when it will use another
+// window system.
 std::optional<std::string> X11DisplayName(int argc, char** argv) {
   for (const std::string& name : PlatformNames(argc, argv)) {
     if (name == "xcb") {
@@ -90,6 +92,8 @@ std::optional<std::string> X11DisplayName(int argc, char** argv) {
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::string DisplayProblem(int argc, char** argv) {
   const std::optional<std::string> display = X11DisplayName(argc, argv);
