@@ -64,12 +64,14 @@ class SqlFileDropFilter : public QObject {
     // A move would let the source delete the file.
     if (path.isEmpty() || !(drop->possibleActions() & Qt::CopyAction)) return false;
     drop->setDropAction(Qt::CopyAction);
-    QString text;
-    if (event->type() == QEvent::Drop && !ReadStatement(path, text)) {
-      drop->ignore();
-      return true;
+    if (event->type() == QEvent::Drop) {
+      QString text;
+      if (!ReadStatement(path, text)) {
+        drop->ignore();
+        return true;
+      }
+      ReplaceText(box_, text);
     }
-    if (event->type() == QEvent::Drop) ReplaceText(box_, text);
     drop->accept();
     return true;
   }
