@@ -3,8 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/build.sh >/dev/null
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "sqltables: no display (DISPLAY is not set); for the command-line tool run: build/src/cli/gettables examples/sample.sql" >&2
-  exit 1
-fi
-exec build/src/app/sqltables "$@"
+# Without a display the program says so in one line, names the command-line
+# tool and exits with status 1; here that tool is the one just built.
+set +e
+{
+  build/src/app/sqltables "$@" 2>&1 1>&3 3>&- |
+    sed -u 's|run: gettables FILE$|run: build/src/cli/gettables examples/sample.sql|' >&2
+} 3>&1
+exit "${PIPESTATUS[0]}"

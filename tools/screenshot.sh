@@ -6,11 +6,11 @@ cd "$(dirname "$0")/.."
 bash tools/build.sh >/dev/null
 
 need=()
-for p in xdotool imagemagick openbox; do
+for p in xdotool imagemagick openbox x11-utils; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
 display=:57
@@ -30,6 +30,11 @@ xdotool mousemove --window "$window" 90 252 click 1
 sleep 0.5
 xdotool mousemove --window "$window" 400 420
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 60))+$((X - 20))+$((Y - 40))" docs/window.png
-echo "docs/window.png: window at $X,$Y, client area ${WIDTH}x${HEIGHT}"
+# The frame that openbox drew around the window, and a margin of desktop.
+frame=$(xwininfo -children -id "$window" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+geometry() { xwininfo -id "$frame" | sed -n "s/^ *$1: *\(-\?[0-9]*\).*/\1/p"; }
+X=$(geometry 'Absolute upper-left X') Y=$(geometry 'Absolute upper-left Y')
+WIDTH=$(geometry Width) HEIGHT=$(geometry Height)
+margin=12
+import -window root -crop "$((WIDTH + 2 * margin))x$((HEIGHT + 2 * margin))+$((X - margin))+$((Y - margin))" +repage docs/window.png
+echo "docs/window.png: frame at $X,$Y, ${WIDTH}x${HEIGHT}"

@@ -1,5 +1,9 @@
 #include "MainGetTables.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "SqlFileDrop.h"
 #include "SysUtils.h"
 #include "uGetTables.h"
 
@@ -20,6 +24,14 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent) {
   Label1 = ui_.Label1;
   Label2 = ui_.Label2;
   Loaded();
+  LoadDroppedSqlFiles(Memo2);
+  // Ctrl+Enter in the input box runs the extract command, where Enter
+  // starts a new line; the keypad's Enter counts too.
+  for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(keys), Memo2);
+    shortcut->setContext(Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, Button7, &QAbstractButton::click);
+  }
 }
 
 void TForm1::Button7Click(TObject* /*Sender*/) {

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include "StdCtrls.h"
 
@@ -18,40 +19,45 @@ namespace {
 
 TScreen the_screen;
 
-// Classic Windows faces: where a file of the face is installed it is loaded,
-// and a missing face falls back to metric-compatible or plain faces.
+// Faces of near-identical metrics to "MS Sans Serif" that draw every size
+// and a real bold.
+QStringList ScalableStandIn() {
+  return {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+          QStringLiteral("Sans Serif")};
+}
+
+// The classic window face: where its file is installed it is loaded, and a
+// missing face falls back to metric-compatible or plain faces.
 void ProvideClassicFonts() {
-  const char* const files[] = {"/usr/share/wine/fonts/ms_sans_serif.ttf",
-                               "/usr/share/wine/fonts/tahoma.ttf",
-                               "/usr/share/wine/fonts/tahomabd.ttf"};
-  for (const char* file : files) {
-    if (QFileInfo::exists(QString::fromLatin1(file))) {
-      QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-    }
-  }
+  const QString file = QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf");
+  if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
   QFont::insertSubstitutions(
       QStringLiteral("Courier New"),
       {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
        QStringLiteral("Monospace")});
-  QFont::insertSubstitutions(
-      QStringLiteral("MS Sans Serif"),
-      {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
-       QStringLiteral("Sans Serif")});
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), ScalableStandIn());
 }
 
-// The installed face of "MS Sans Serif" holds bitmaps of its regular design
-// sizes only: the font engine neither emboldens it nor scales it for a
-// high-density screen. Its successor Tahoma, of near-identical metrics,
-// draws those cases.
+// Whether `font` is drawn as designed by the installed bitmap face. That face
+// holds bitmaps only, and the font engine reaches one of them: the 8 pt
+// design with 13-pixel lines. It neither emboldens it nor scales it to
+// another size or to a high-density screen.
+bool BitmapFaceDraws(const QFont& font, qreal device_pixel_ratio) {
+  return !font.bold() && font.pointSizeF() == 8.0 && device_pixel_ratio == 1.0;
+}
+
+// A widget whose own font is the bitmap face, in a form the face cannot draw,
+// takes the scalable stand-in instead; otherwise the font engine would draw
+// the 8 pt regular bitmap for it.
 void UseScalableFaceFor(QWidget* widget) {
   QFont font = widget->font();
   if (!widget->testAttribute(Qt::WA_SetFont) ||
       font.family() != QStringLiteral("MS Sans Serif") ||
-      (!font.bold() && widget->devicePixelRatioF() == 1.0) ||
-      !QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+      QFontDatabase::isSmoothlyScalable(font.family()) ||
+      BitmapFaceDraws(font, widget->devicePixelRatioF())) {
     return;
   }
-  font.setFamily(QStringLiteral("Tahoma"));
+  font.setFamilies(ScalableStandIn());
   widget->setFont(font);
 }
 
@@ -76,14 +82,15 @@ void TScreen::SetCursor(TCursor cursor) {
 }
 
 std::string TitleFromExecutable(std::string_view path) {
-  std::string name(path.substr(path.find_last_of('/') + 1));
-  name = name.substr(0, name.find('.'));
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (i == 0 && c >= 'a' && c <= 'z') name[i] = static_cast<char>(c - 32);
-    if (i > 0 && c >= 'A' && c <= 'Z') name[i] = static_cast<char>(c + 32);
-  }
-  return name;
+  QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+  name.remove(0, name.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype stop = name.indexOf(QLatin1Char('.'));
+  if (stop >= 0) name.truncate(stop);
+  // The first character stays as it is; beyond the basic plane it is a
+  // surrogate pair of two code units.
+  const qsizetype first =
+      name.isEmpty() ? 0 : (name.size() > 1 && name[0].isHighSurrogate() ? 2 : 1);
+  return (name.left(first) + name.mid(first).toLower()).toStdString();
 }
 
 TApplication::TApplication(int& argc, char** argv)
@@ -108,18 +115,42 @@ int TApplication::Run() {
   return QApplication::exec();
 }
 
+namespace {
+
+// A message box whose whole frame opens in the middle of the screen. The box
+// takes its final size only as it shows, and a frame that the window manager
+// has yet to draw has no size: it is taken to be that of the main window's.
+class CentredMessageBox : public QMessageBox {
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    const QWidget* main = Application ? Application->MainForm() : nullptr;
+    QScreen* screen = main && main->screen() ? main->screen()
+                                             : QGuiApplication::primaryScreen();
+    if (!screen || !windowHandle()) return;
+    QMargins margins = windowHandle()->frameMargins();
+    if (margins.isNull() && main && main->windowHandle()) {
+      margins = main->windowHandle()->frameMargins();
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize frame = size().grownBy(margins);
+    const QPoint frame_at(area.x() + (area.width() - frame.width()) / 2,
+                          area.y() + (area.height() - frame.height()) / 2);
+    // The client area is placed, as a frame not yet drawn has no position.
+    setGeometry(QRect(frame_at + QPoint(margins.left(), margins.top()), size()));
+  }
+};
+
+}  // namespace
+
 void ShowMessage(std::string_view text) {
-  QMessageBox box;
+  CentredMessageBox box;
   box.setWindowTitle(QString::fromStdString(Application ? Application->Title()
                                                         : std::string()));
   box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   box.setTextFormat(Qt::PlainText);
   box.setIcon(QMessageBox::NoIcon);
   box.setStandardButtons(QMessageBox::Ok);
-  box.adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    box.move(screen->availableGeometry().center() - box.rect().center());
-  }
   box.exec();
 }
 

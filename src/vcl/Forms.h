@@ -42,7 +42,7 @@ class TApplication {
   TApplication(int& argc, char** argv);
   ~TApplication();
 
-  // Makes the platform's classic fonts available, or their closest faces.
+  // Makes the platform's classic window face available, or its closest faces.
   void Initialize();
 
   // Creates a form of type F into `reference`; the first becomes the main
@@ -58,8 +58,7 @@ class TApplication {
   // Shows the main window and runs the message loop until it is closed.
   int Run();
 
-  // The executable's file name without folder and extension, the first
-  // letter upper case and the rest lower case.
+  // The application's title, from the executable's file name.
   const std::string& Title() const { return title_; }
 
   QWidget* MainForm() const { return main_form_; }
@@ -72,7 +71,9 @@ class TApplication {
   QWidget* main_form_ = nullptr;
 };
 
-// The title that an executable at `path` gives the application.
+// The title that an executable at `path` (UTF-8) gives the application: the
+// file name without its folder, cut at its first full stop, with every letter
+// after the first in lower case; the first stays as it is.
 std::string TitleFromExecutable(std::string_view path);
 
 // The application object and the screen, valid while a TApplication lives.

@@ -1,5 +1,6 @@
 #include "StdCtrls.h"
 
+#include <QKeyEvent>
 #include <QTextDocument>
 
 namespace vcl {
@@ -42,6 +43,20 @@ void TMemo::SetText(std::string_view text) {
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
   connect(this, &QPushButton::clicked, this, [this] { emit OnClick(this); });
+}
+
+void TButton::keyPressEvent(QKeyEvent* event) {
+  const bool enter =
+      (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (!enter) {
+    QPushButton::keyPressEvent(event);
+    return;
+  }
+  // One click a press: a held key would otherwise repeat the command, and
+  // close each message box it opens as soon as it shows.
+  if (!event->isAutoRepeat()) click();
+  event->accept();
 }
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {}

@@ -28,7 +28,8 @@ class TMemo : public QPlainTextEdit {
   void SetText(std::string_view text);
 };
 
-// A push button that reports clicks with itself as sender.
+// A push button that reports clicks with itself as sender. With the focus it
+// is pressed by Space, Enter or the keypad's Enter.
 class TButton : public QPushButton {
   Q_OBJECT
 
@@ -37,6 +38,9 @@ class TButton : public QPushButton {
 
  signals:
   void OnClick(TObject* Sender);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A static text that sizes itself to its text once the form is loaded.
