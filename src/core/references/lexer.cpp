@@ -89,6 +89,10 @@ void Lexer::SkipTo(std::string_view close, std::string_view what) {
 // closes it. Returns with pos_ past it.
 bool Lexer::SkipBlockComment() {
   const std::size_t start = pos_;
+  if (flat_comments_) {
+    SkipTo("*/", "unclosed comment");
+    return true;
+  }
   std::size_t first_close = std::string_view::npos;
   std::size_t level = 0;
   std::size_t i = pos_;
@@ -107,6 +111,9 @@ bool Lexer::SkipBlockComment() {
       ++i;
     }
   }
+  // Once nesting has failed, later comments close at their first */, so
+  // that no comment sends the reading to the end of the script twice.
+  flat_comments_ = true;
   if (first_close != std::string_view::npos) {
     pos_ = first_close;
     return true;
@@ -275,6 +282,13 @@ void Lexer::ExtendHyphenated(Token& token) {
 }
 
 Token Lexer::Next() {
+  const std::size_t from = pos_;
+  Token token = Read();
+  bytes_read_ += pos_ > from ? pos_ - from : 0;
+  return token;
+}
+
+Token Lexer::Read() {
   Token token;
   token.line_start = pos_ == 0;
   token.spaced = SkipBlanks(token.line_start);

@@ -45,6 +45,10 @@ class Lexer {
 
   Token Next();
 
+  // How many bytes all tokens so far have spanned, blanks included: a
+  // measure of the work done, which re-reads make larger than the script.
+  std::size_t BytesRead() const { return bytes_read_; }
+
   // Where the next token will be looked for.
   std::size_t Position() const { return pos_; }
   std::size_t Limit() const { return limit_; }
@@ -76,6 +80,7 @@ class Lexer {
   std::size_t DollarBodyEnd(const Token& token) const;
 
  private:
+  Token Read();
   bool SkipBlanks(bool& line_start);
   bool SkipBlockComment();
   void SkipTo(std::string_view close, std::string_view what);
@@ -93,6 +98,8 @@ class Lexer {
   std::string_view delimiter_;  // empty: ";" ends statements
   bool backslash_escapes_ = false;
   bool string_ran_to_end_ = false;
+  bool flat_comments_ = false;
+  std::size_t bytes_read_ = 0;
 };
 
 // True for the bytes that words are made of.

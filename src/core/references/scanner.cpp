@@ -9,6 +9,10 @@ namespace {
 // that a statement with a million items still takes linear time.
 constexpr std::size_t kLookBack = 512;
 
+// Routine bodies are read as scripts of their own down to this depth;
+// deeper ones stay opaque, so that no byte is read more than a few times.
+constexpr std::size_t kMaxBodyDepth = 4;
+
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -312,7 +316,7 @@ void Scanner::FinishStatement(std::size_t end) {
   StatementInfo& info = out_.statements[s.index];
   info.length = end > info.offset ? end - info.offset : 0;
   info.cte_count = out_.ctes.size() - info.first_cte;
-  if (s.has_body && s.body_language_ok) {
+  if (s.has_body && s.body_language_ok && bodies_.size() < kMaxBodyDepth) {
     pending_body_ = true;
     pending_begin_ = s.body_begin;
     pending_end_ = s.body_end;
@@ -440,10 +444,7 @@ void Scanner::Pop() {
       single = static_cast<std::int32_t>(i);
     }
     cte_defs_[f.cte_def].single_table = single;
-    if (std::find(visible_.begin(), visible_.end(),
-                  static_cast<std::uint32_t>(f.cte_def)) == visible_.end()) {
-      visible_.push_back(static_cast<std::uint32_t>(f.cte_def));
-    }
+    MakeVisible(static_cast<std::uint32_t>(f.cte_def));
     parent.mode = Mode::kAfterCte;
   }
   if (f.item_paren) {
@@ -609,7 +610,9 @@ void Scanner::OnQueryToken(const Token& t) {
       g.mode = Mode::kNone;
       if (AtNameStart(t)) {
         const NameSpan n = ReadName(t);
-        if (n.parts >= 2) qualifiers_.push_back(n.qualifier);
+        if (n.parts >= 2 && qualifiers_.size() - Cur().qualifier_mark < kLookBack) {
+          qualifiers_.push_back(n.qualifier);
+        }
         return;
       }
       break;
@@ -698,11 +701,7 @@ void Scanner::OnClauseKeyword(const Token& t) {
     f.clause = RefClause::kOther;
     f.mode = Mode::kNone;
     // The recursive member of a CTE sees the CTE itself.
-    if (f.cte_def >= 0 &&
-        std::find(visible_.begin(), visible_.end(),
-                  static_cast<std::uint32_t>(f.cte_def)) == visible_.end()) {
-      visible_.push_back(static_cast<std::uint32_t>(f.cte_def));
-    }
+    if (f.cte_def >= 0) MakeVisible(static_cast<std::uint32_t>(f.cte_def));
     return;
   }
   if (t.IsPunct(',') && f.mode == Mode::kCondition) {
@@ -930,6 +929,15 @@ void Scanner::SkipParens() {
     if (t.IsPunct('(')) ++level;
     if (t.IsPunct(')')) --level;
   }
+}
+
+void Scanner::MakeVisible(std::uint32_t def) {
+  const std::size_t stop =
+      visible_.size() > kLookBack ? visible_.size() - kLookBack : 0;
+  for (std::size_t i = visible_.size(); i > stop; --i) {
+    if (visible_[i - 1] == def) return;
+  }
+  visible_.push_back(def);
 }
 
 std::int32_t Scanner::FindCte(std::string_view part) {
@@ -1609,7 +1617,7 @@ void Scanner::UnloadHead() {
   const Token query = Take();
   Take();
   // The query string is read as a script of its own, one level deeper.
-  if (query.end - query.begin >= 2) {
+  if (query.end - query.begin >= 2 && bodies_.size() < kMaxBodyDepth) {
     EnterBody(query.begin + 1, query.end - 1, lexer_.Position(), false,
               Top().depth + 1);
   }
@@ -1969,7 +1977,8 @@ void Scanner::ResolveTargets() {
   if (s.kind == StmtKind::kUpdate) ResolveUpdateList();
   std::vector<std::int32_t>& drop = dropped_;
   drop.clear();
-  for (std::size_t i = s.target_mark; i < targets_.size(); ++i) {
+  const std::size_t targets = std::min(targets_.size(), s.target_mark + kLookBack);
+  for (std::size_t i = s.target_mark; i < targets; ++i) {
     const std::int32_t t = targets_[i];
     const Reference target = refs[t];
     if (target.kind == RefKind::kCte) {
@@ -1987,7 +1996,9 @@ void Scanner::ResolveTargets() {
       continue;
     }
     if (target.kind != RefKind::kTable || s.kind == StmtKind::kMerge) continue;
-    for (std::size_t j = s.item_mark; j < items_.size(); ++j) {
+    const std::size_t from = std::max<std::size_t>(
+        s.item_mark, items_.size() > kLookBack ? items_.size() - kLookBack : 0);
+    for (std::size_t j = from; j < items_.size(); ++j) {
       const Item& item = items_[j];
       if (!item.stmt_level || item.ref == t) continue;
       const bool by_alias = !item.alias.empty() && SameIdent(item.alias, target.text);
@@ -2035,7 +2046,8 @@ void Scanner::ResolveUpdateList() {
     return;
   }
   bool any = false;
-  for (std::size_t j = first; j < items_.size(); ++j) {
+  const std::size_t last = std::min(items_.size(), first + kLookBack);
+  for (std::size_t j = first; j < last; ++j) {
     const Item& item = items_[j];
     if (!item.target_list || item.ref < 0) continue;
     const std::string_view name = item.alias.empty() ? item.last : item.alias;

@@ -140,6 +140,9 @@ class Scanner {
   Scanner(std::string_view script, ScriptReferences& out);
   void Run();
 
+  // The bytes the tokens spanned, re-reads included (see Lexer::BytesRead).
+  std::size_t BytesRead() const { return lexer_.BytesRead(); }
+
  private:
   // Tokens.
   const Token& Peek(std::size_t k = 0);
@@ -213,6 +216,7 @@ class Scanner {
   void OnCteName(const Token& t);
   void SkipParens();
   std::int32_t FindCte(std::string_view part);
+  void MakeVisible(std::uint32_t def);
   void OnSelectInto();
 
   // Names and references.
