@@ -1,6 +1,8 @@
 // Times one table-listing engine on every statement of a corpus, in its own
-// process: GetTables, or the PostgreSQL parser (libpg_query), which parses
-// each statement into a tree and collects the relation names in it.
+// process: GetTables; the table references with the JSON line that
+// gettables --all --json writes ("references"); or the PostgreSQL parser
+// (libpg_query), which parses each statement into a tree and collects the
+// relation names in it.
 //
 // Output, tab-separated, one line per statement: file, median nanoseconds
 // per call, 1 when the engine gave a list (0 when it refused), the names.
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "corpus.h"
+#include "json_output.h"
+#include "references/references.h"
 #include "uGetTables.h"
 
 namespace {
@@ -32,6 +36,19 @@ Answer RunGetTables(const std::string& statement) {
   for (char& c : answer.names) {
     if (c == '\r') c = ' ';
     if (c == '\n') c = ';';
+  }
+  return answer;
+}
+
+Answer RunReferences(const std::string& script) {
+  static sqltables::ScriptReferences refs;
+  static std::string json;
+  sqltables::FindReferences(script, refs);
+  json.clear();
+  sqltables::cli::AppendReferencesJson({"corpus", 0}, refs, json);
+  Answer answer{true, {}};
+  for (const sqltables::Reference& r : refs.references) {
+    if (r.kind == sqltables::RefKind::kTable) answer.names.append(r.text).append(";");
   }
   return answer;
 }
@@ -76,13 +93,15 @@ double MedianNanoseconds(F&& call, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "gettables") != 0 &&
-                    std::strcmp(argv[1], "pg_query") != 0)) {
-    std::fprintf(stderr, "usage: peer_timer gettables|pg_query CORPUS_DIR\n");
+  const std::string engine = argc == 3 ? argv[1] : "";
+  if (engine != "gettables" && engine != "pg_query" && engine != "references") {
+    std::fprintf(stderr,
+                 "usage: peer_timer gettables|references|pg_query CORPUS_DIR\n");
     return 2;
   }
-  const bool pg = std::strcmp(argv[1], "pg_query") == 0;
-  Answer (*const run)(const std::string&) = pg ? RunPgQuery : RunGetTables;
+  const bool pg = engine == "pg_query";
+  Answer (*const run)(const std::string&) =
+      pg ? RunPgQuery : engine == "references" ? RunReferences : RunGetTables;
   const std::vector<sqltables::corpus::Statement> corpus =
       sqltables::corpus::Read(argv[2]);
 

@@ -42,7 +42,18 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 void String(JsonWriter& w, std::string_view bytes, std::string& scratch) {
+  if (IsAscii(bytes)) {
+    w.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
+    return;
+  }
   scratch.clear();
   AppendValidUtf8(bytes, scratch);
   w.String(scratch.data(), static_cast<rapidjson::SizeType>(scratch.size()));
@@ -87,7 +98,7 @@ void AppendReferenceLines(const ScriptReferences& refs, std::string& out) {
     if (r.kind != RefKind::kTable) continue;
     line.assign(RoleName(r.role));
     line.push_back('\t');
-    line.append(DisplayName(r));
+    AppendDisplayName(r, line);
     line.push_back('\n');
     if (seen.insert(line).second) out.append(line);
   }
@@ -95,10 +106,12 @@ void AppendReferenceLines(const ScriptReferences& refs, std::string& out) {
 
 void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
                           std::string& out) {
-  rapidjson::StringBuffer buffer;
+  // Reused across calls: a batch allocates nothing per record once warm.
+  thread_local rapidjson::StringBuffer buffer;
+  thread_local std::string scratch, name;
+  thread_local std::vector<std::string> parts;
+  buffer.Clear();
   JsonWriter w(buffer);
-  std::string scratch;
-  std::vector<std::string> parts;
   w.StartObject();
   Input(w, input, scratch);
 
@@ -138,7 +151,9 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
     Key(w, "kind");
     String(w, KindName(r.kind), scratch);
     Key(w, "name");
-    String(w, DisplayName(r), scratch);
+    name.clear();
+    AppendDisplayName(r, name);
+    String(w, name, scratch);
     Key(w, "parts");
     w.StartArray();
     parts.clear();

@@ -3,6 +3,7 @@
 #ifndef SQLTABLES_CORE_REFERENCES_KEYWORDS_H
 #define SQLTABLES_CORE_REFERENCES_KEYWORDS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -61,8 +62,12 @@ enum class Kw : std::uint8_t {
 inline constexpr std::uint8_t kEndsItem = 1;
 inline constexpr std::uint8_t kStarts = 2;
 
-// The keyword that `word` spells, or Kw::kNone.
-Kw LookUpKeyword(std::string_view word);
+// The keyword that `word` spells, or Kw::kNone. `readable`: how many bytes
+// from word.data() on may be read (at least word.size()).
+Kw LookUpKeyword(std::string_view word, std::size_t readable);
+inline Kw LookUpKeyword(std::string_view word) {
+  return LookUpKeyword(word, word.size());
+}
 
 // The flags of `keyword` (kEndsItem, kStarts); 0 for Kw::kNone.
 std::uint8_t KeywordFlags(Kw keyword);

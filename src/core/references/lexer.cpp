@@ -3,24 +3,46 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sqltables::refs {
 namespace {
 
-enum : unsigned char { kOther = 0, kBlank = 1, kWordByte = 2 };
+// Byte classes, ordered so that "blank" is a single comparison.
+enum : unsigned char {
+  kBlank = 0,        // space, tab, form feed, vertical tab
+  kNewline = 1,      // CR, LF
+  kWordByte = 2,     // letters, digits, _ # @, bytes above 127
+  kWordSpecial = 3,  // word bytes that may begin something else: $ and C2
+  kOther = 4,
+};
 
 constexpr std::array<unsigned char, 256> MakeClasses() {
   std::array<unsigned char, 256> c{};
-  for (unsigned char b : {' ', '\t', '\r', '\n', '\f', '\v'}) c[b] = kBlank;
+  for (auto& x : c) x = kOther;
+  for (unsigned char b : {' ', '\t', '\f', '\v'}) c[b] = kBlank;
+  c['\r'] = c['\n'] = kNewline;
   for (int b = '0'; b <= '9'; ++b) c[b] = kWordByte;
   for (int b = 'A'; b <= 'Z'; ++b) c[b] = kWordByte;
   for (int b = 'a'; b <= 'z'; ++b) c[b] = kWordByte;
-  for (unsigned char b : {'_', '$', '#', '@'}) c[b] = kWordByte;
+  for (unsigned char b : {'_', '#', '@'}) c[b] = kWordByte;
   for (int b = 128; b < 256; ++b) c[b] = kWordByte;
+  c['$'] = c[0xC2] = kWordSpecial;
   return c;
 }
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 
-bool IsBlank(unsigned char c) { return kClasses[c] == kBlank; }
+// The bytes that may open a comment or a blank of more than one byte.
+constexpr std::array<bool, 256> MakeMayOpenComment() {
+  std::array<bool, 256> m{};
+  for (int b : {int{'-'}, int{'/'}, int{'#'}, int{'{'}, 0xC2}) m[b] = true;
+  return m;
+}
+constexpr std::array<bool, 256> kMayOpenComment = MakeMayOpenComment();
+
+bool IsBlank(unsigned char c) { return kClasses[c] <= kNewline; }
 
 bool IsTagStart(unsigned char c) {
   return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -42,9 +64,49 @@ bool IsStringPrefix(std::string_view word) {
   }
 }
 
+#if defined(__SSE2__)
+// The bytes of `v` in the signed range [lo, lo + count).
+inline __m128i InRange(__m128i v, char lo, char count) {
+  const __m128i shifted =
+      _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - lo)));
+  return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)));
+}
+
+// A bit for each of the 16 bytes at `p` that is a plain word byte: what the
+// scalar loop takes with one comparison ($ and C2 are left to it).
+inline unsigned WordBytes16(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+  __m128i word = _mm_or_si128(InRange(folded, 'a', 26), InRange(v, '0', 10));
+  const __m128i high = _mm_andnot_si128(
+      _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
+      _mm_cmplt_epi8(v, _mm_setzero_si128()));
+  word = _mm_or_si128(word, high);
+  word = _mm_or_si128(word, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+  word = _mm_or_si128(word, _mm_cmpeq_epi8(v, _mm_set1_epi8('#')));
+  word = _mm_or_si128(word, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
+  return static_cast<unsigned>(_mm_movemask_epi8(word));
+}
+
+// Bits for the blanks and for the line breaks among the 16 bytes at `p`.
+inline void Blanks16(const unsigned char* p, unsigned& blanks, unsigned& breaks) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i newline = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+  const __m128i blank = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), newline),
+      InRange(v, '\t', 2) /* tab, LF */);
+  const __m128i ff_vt = InRange(v, '\v', 2);  // VT, FF
+  breaks = static_cast<unsigned>(_mm_movemask_epi8(newline));
+  blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, ff_vt)));
+}
+#endif
+
 }  // namespace
 
-bool IsWordByte(unsigned char c) { return kClasses[c] == kWordByte; }
+bool IsWordByte(unsigned char c) {
+  return kClasses[c] == kWordByte || kClasses[c] == kWordSpecial;
+}
 
 Lexer::Lexer(std::string_view script, std::vector<Diagnostic>& diagnostics)
     : text_(script), diagnostics_(diagnostics), limit_(script.size()) {
@@ -127,18 +189,25 @@ bool Lexer::SkipBlockComment() {
 // tells whether the next token is the first of its line.
 bool Lexer::SkipBlanks(bool& line_start) {
   const std::size_t start = pos_;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
   while (pos_ < limit_) {
-    const unsigned char c = text_[pos_];
-    const unsigned char next = pos_ + 1 < limit_ ? text_[pos_ + 1] : 0;
-    if (IsBlank(c)) {
-      if (c == '\n' || c == '\r') line_start = true;
+    const unsigned char c = p[pos_];
+    const unsigned char cls = kClasses[c];
+    if (cls <= kNewline) {
+      line_start |= cls == kNewline;
       ++pos_;
-    } else if (c == 0xC2 && next == 0xA0) {
+      // One blank between two tokens is the most common case; longer runs
+      // (line breaks and indentation) go 16 bytes at a time.
+      if (pos_ < limit_ && kClasses[p[pos_]] <= kNewline) SkipBlankRun(line_start);
+      continue;
+    }
+    if (!kMayOpenComment[c]) break;
+    const unsigned char next = pos_ + 1 < limit_ ? p[pos_ + 1] : 0;
+    if (c == 0xC2 && next == 0xA0) {
       pos_ += 2;
-    } else if (c == '-' && next == '-') {
-      while (pos_ < limit_ && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
-    } else if (c == '#' && (pos_ + 1 == limit_ || IsBlank(next))) {
-      while (pos_ < limit_ && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
+    } else if ((c == '-' && next == '-') ||
+               (c == '#' && (pos_ + 1 == limit_ || IsBlank(next)))) {
+      while (pos_ < limit_ && p[pos_] != '\n' && p[pos_] != '\r') ++pos_;
     } else if (c == '/' && next == '*') {
       SkipBlockComment();
       line_start = false;
@@ -150,6 +219,27 @@ bool Lexer::SkipBlanks(bool& line_start) {
     }
   }
   return pos_ != start;
+}
+
+// Blanks from pos_ on, up to the first byte that is none.
+void Lexer::SkipBlankRun(bool& line_start) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
+#if defined(__SSE2__)
+  while (pos_ + 16 <= limit_) {
+    unsigned blanks, breaks;
+    Blanks16(p + pos_, blanks, breaks);
+    const unsigned stop = ~blanks & 0xFFFF;
+    const unsigned run = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
+    line_start |= (breaks & ((1u << run) - 1)) != 0;
+    pos_ += run;
+    if (stop) return;
+  }
+#endif
+  unsigned char cls;
+  while (pos_ < limit_ && (cls = kClasses[p[pos_]]) <= kNewline) {
+    line_start |= cls == kNewline;
+    ++pos_;
+  }
 }
 
 // Past a template expression that opens at `from`, up to `close`.
@@ -165,23 +255,34 @@ std::size_t Lexer::TemplateEnd(std::size_t from, std::string_view close) {
 // The end of the word that starts at `from`: word bytes, {{ ... }} and
 // ${ ... } as a whole; a no-break space ends it.
 std::size_t Lexer::WordEnd(std::size_t from) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
   std::size_t i = from;
-  while (i < limit_) {
-    const unsigned char c = text_[i];
-    const unsigned char next = i + 1 < limit_ ? text_[i + 1] : 0;
+  for (;;) {
+#if defined(__SSE2__)
+    while (i + 16 <= limit_) {
+      const unsigned stop = ~WordBytes16(p + i) & 0xFFFF;
+      if (stop) {
+        i += static_cast<unsigned>(__builtin_ctz(stop));
+        break;
+      }
+      i += 16;
+    }
+#endif
+    while (i < limit_ && kClasses[p[i]] == kWordByte) ++i;
+    if (i >= limit_) return i;
+    const unsigned char c = p[i];
+    const unsigned char next = i + 1 < limit_ ? p[i + 1] : 0;
     if (c == '{' && next == '{') {
       i = TemplateEnd(i, "}}");
-    } else if (c == '$' && next == '{') {
-      i = TemplateEnd(i, "}");
-    } else if (c == 0xC2 && next == 0xA0) {
-      break;
-    } else if (IsWordByte(c)) {
+    } else if (c == '$') {
+      i = next == '{' ? TemplateEnd(i, "}") : i + 1;
+    } else if (c == 0xC2) {
+      if (next == 0xA0) return i;  // a no-break space ends the word
       ++i;
     } else {
-      break;
+      return i;
     }
   }
-  return i;
 }
 
 void Lexer::ReadQuoted(Token& token, char close) {
@@ -284,7 +385,7 @@ void Lexer::ExtendHyphenated(Token& token) {
 Token Lexer::Next() {
   const std::size_t from = pos_;
   Token token = Read();
-  bytes_read_ += pos_ > from ? pos_ - from : 0;
+  bytes_read_ += pos_ - from;
   return token;
 }
 
@@ -299,40 +400,52 @@ Token Lexer::Read() {
     return token;
   }
   const unsigned char c = text_[pos_];
-  const unsigned char next = pos_ + 1 < limit_ ? text_[pos_ + 1] : 0;
   if (!delimiter_.empty() && c == static_cast<unsigned char>(delimiter_[0]) &&
       text_.substr(pos_, limit_ - pos_).starts_with(delimiter_)) {
     token.type = TokenType::kDelimiter;
     token.end = pos_ + delimiter_.size();
+  } else if (kClasses[c] == kWordByte) {
+    ReadWord(token);
   } else if (c == '\'') {
     ReadString(token, pos_, backslash_escapes_);
   } else if (c == '"' || c == '`') {
     ReadQuoted(token, static_cast<char>(c));
   } else if (c == '[') {
     ReadQuoted(token, ']');
-  } else if (c == '$' && next != '{' && ReadDollar(token)) {
-  } else if (IsWordByte(c) || (c == '{' && next == '{') ||
-             (c == '$' && next == '{')) {
-    const std::size_t end = WordEnd(pos_);
-    const std::string_view word = text_.substr(pos_, end - pos_);
-    if (end < limit_ && text_[end] == '\'' && IsStringPrefix(word)) {
-      const bool escaped = word[0] == 'E' || word[0] == 'e';
-      ReadString(token, end, escaped || backslash_escapes_);
-    } else if (word.size() == 1 && (word[0] == 'U' || word[0] == 'u') &&
-               end + 1 < limit_ && text_[end] == '&' && text_[end + 1] == '\'') {
-      ReadString(token, end + 1, backslash_escapes_);
-    } else {
-      token.type = TokenType::kWord;
-      token.end = end;
-      token.keyword = LookUpKeyword(word);
-    }
   } else {
-    token.type = TokenType::kPunct;
-    token.punct = static_cast<char>(c);
-    token.end = pos_ + 1;
+    const unsigned char next = pos_ + 1 < limit_ ? text_[pos_ + 1] : 0;
+    if (c == '$' && next != '{' && ReadDollar(token)) {
+    } else if (c == '$' || c == 0xC2 || (c == '{' && next == '{')) {
+      ReadWord(token);
+    } else {
+      token.type = TokenType::kPunct;
+      token.punct = static_cast<char>(c);
+      token.end = pos_ + 1;
+    }
   }
   pos_ = token.end;
   return token;
+}
+
+// A word at pos_, or a string literal whose prefix it is.
+void Lexer::ReadWord(Token& token) {
+  const std::size_t end = WordEnd(pos_);
+  const std::string_view word = text_.substr(pos_, end - pos_);
+  if (end < limit_ && word.size() == 1) {
+    const char c = word[0] | 0x20;
+    if (text_[end] == '\'' && IsStringPrefix(word)) {
+      ReadString(token, end, c == 'e' || backslash_escapes_);
+      return;
+    }
+    if (c == 'u' && end + 1 < limit_ && text_[end] == '&' &&
+        text_[end + 1] == '\'') {
+      ReadString(token, end + 1, backslash_escapes_);
+      return;
+    }
+  }
+  token.type = TokenType::kWord;
+  token.end = end;
+  token.keyword = LookUpKeyword(word, text_.size() - pos_);
 }
 
 }  // namespace sqltables::refs

@@ -82,9 +82,11 @@ class Lexer {
  private:
   Token Read();
   bool SkipBlanks(bool& line_start);
+  void SkipBlankRun(bool& line_start);
   bool SkipBlockComment();
   void SkipTo(std::string_view close, std::string_view what);
   std::size_t WordEnd(std::size_t from);
+  void ReadWord(Token& token);
   std::size_t TemplateEnd(std::size_t from, std::string_view close);
   void ReadQuoted(Token& token, char close);
   void ReadString(Token& token, std::size_t quote, bool escapes);

@@ -48,8 +48,35 @@ std::string_view ClauseName(RefClause clause) {
   return kNames[static_cast<int>(clause)];
 }
 
+namespace {
+
+// True when the name is its parts and dots alone: no blank or comment can
+// stand in it, and no quote needs removing.
+bool IsPlainName(std::string_view text) {
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c <= ' ' || c == '-' || c == '/' || c == '#' || c == '{' || c == 0xC2 ||
+        c == '"' || c == '`' || c == '[' || c == '\'' || c == '$') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendDisplayName(const Reference& ref, std::string& out) {
+  if (ref.form != NameForm::kParts || IsPlainName(ref.text)) {
+    out.append(ref.text);
+    return;
+  }
+  out.append(DisplayName(ref));
+}
+
 std::string DisplayName(const Reference& ref) {
-  if (ref.form != NameForm::kParts) return std::string(ref.text);
+  if (ref.form != NameForm::kParts || IsPlainName(ref.text)) {
+    return std::string(ref.text);
+  }
   std::vector<Diagnostic> ignored;
   refs::Lexer lexer(ref.text, ignored);
   std::string name;
@@ -111,6 +138,15 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
       start = dot + 1;
     }
     return;
+  }
+  if (IsPlainName(ref.text)) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t dot = ref.text.find('.', start);
+      parts.emplace_back(ref.text.substr(start, dot - start));
+      if (dot == std::string_view::npos) return;
+      start = dot + 1;
+    }
   }
   std::vector<Diagnostic> ignored;
   refs::Lexer lexer(ref.text, ignored);

@@ -93,6 +93,10 @@ std::string_view ClauseName(RefClause clause);
 // dots removed ("db . t" gives "db.t").
 std::string DisplayName(const Reference& ref);
 
+// DisplayName(ref) appended to `out`, without an allocation of its own when
+// the name holds no blank or comment.
+void AppendDisplayName(const Reference& ref, std::string& out);
+
 // Appends the name's parts to `parts`, quotes removed and doubled quotes made
 // single, case as written; a string's content is one part, and the string of
 // IDENTIFIER('a.b') gives its dotted parts.

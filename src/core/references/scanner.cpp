@@ -121,6 +121,16 @@ void Scanner::Run() {
   for (;;) {
     const std::size_t end = consumed_end_;
     Token t = Take();
+    // Names, literals and operators inside an expression change nothing:
+    // the common case, decided before anything else.
+    if (quiet_ && !restart_pending_ && t.keyword == Kw::kNone &&
+        (t.type == TokenType::kWord || t.type == TokenType::kQuoted ||
+         t.type == TokenType::kString ||
+         (t.type == TokenType::kPunct && t.punct != '(' && t.punct != ')' &&
+          t.punct != ',' && t.punct != ';'))) {
+      continue;
+    }
+    quiet_ = false;
     const bool open = stmts_.size() > (bodies_.empty() ? 0 : bodies_.back().stmt_mark);
     if (restart_pending_ && open) {
       Restart();
@@ -195,6 +205,9 @@ void Scanner::Run() {
       continue;
     }
     OnToken(t);
+    const Frame& f = Top();
+    quiet_ = f.mode == Mode::kNone && !f.first && !f.hint_check &&
+             delimiter_.empty();
   }
 }
 
@@ -487,6 +500,12 @@ void Scanner::OnToken(const Token& t) {
   f.first = false;
   if (f.kind == FrameKind::kParen) {
     OnParenToken(t);
+    return;
+  }
+  // Names, literals and operators inside an expression change nothing.
+  if (f.mode == Mode::kNone && t.keyword == Kw::kNone &&
+      t.type != TokenType::kDollar && !t.IsPunct(',') &&
+      (f.kind != FrameKind::kStatement || !t.IsPunct('='))) {
     return;
   }
   OnQueryToken(t);

@@ -246,6 +246,7 @@ class Scanner {
   Token last_;  // the token taken last
   std::size_t consumed_end_ = 0;
   bool restart_pending_ = false;
+  bool quiet_ = false;  // the next plain token needs no dispatch
   std::size_t last_item_end_ = std::string_view::npos;
   bool lateral_view_ = false;
   bool last_was_routine_ = false;

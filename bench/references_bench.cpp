@@ -1,0 +1,98 @@
+// Speed of the table references: the corpus of real statements, with and
+// without writing the JSON line gettables --all --json writes, and scripts
+// of 64 KB to 64 MB, read from memory, to show the cost per byte is flat.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "json_output.h"
+#include "references/references.h"
+
+namespace {
+
+const std::vector<std::string>& Corpus() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> t;
+    for (auto& s : sqltables::corpus::Read(SQLTABLES_CORPUS_DIR)) {
+      t.push_back(std::move(s.text));
+    }
+    return t;
+  }();
+  return texts;
+}
+
+std::int64_t CorpusBytes() {
+  std::int64_t bytes = 0;
+  for (const std::string& s : Corpus()) bytes += static_cast<std::int64_t>(s.size());
+  return bytes;
+}
+
+void BM_ReferencesCorpus(benchmark::State& state) {
+  sqltables::ScriptReferences refs;
+  for (auto _ : state) {
+    for (const std::string& s : Corpus()) {
+      sqltables::FindReferences(s, refs);
+      benchmark::DoNotOptimize(refs.references.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * CorpusBytes());
+}
+BENCHMARK(BM_ReferencesCorpus)->Unit(benchmark::kMicrosecond);
+
+void BM_ReferencesCorpusJson(benchmark::State& state) {
+  sqltables::ScriptReferences refs;
+  std::string out;
+  for (auto _ : state) {
+    for (const std::string& s : Corpus()) {
+      sqltables::FindReferences(s, refs);
+      out.clear();
+      sqltables::cli::AppendReferencesJson({"corpus.sql", 0}, refs, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * CorpusBytes());
+}
+BENCHMARK(BM_ReferencesCorpusJson)->Unit(benchmark::kMicrosecond);
+
+// A script of `size` bytes: the corpus, statement after statement.
+std::string Script(std::size_t size) {
+  std::string script;
+  script.reserve(size + (1 << 16));
+  while (script.size() < size) {
+    for (const std::string& s : Corpus()) {
+      script += s;
+      script += ";\n";
+      if (script.size() >= size) break;
+    }
+  }
+  return script;
+}
+
+// Evicts the script from the caches before each pass, so that a small
+// script is read from memory as a large one is.
+void BM_ReferencesScript(benchmark::State& state) {
+  const std::string script = Script(static_cast<std::size_t>(state.range(0)));
+  std::vector<char> evict(64 << 20);
+  sqltables::ScriptReferences refs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < evict.size(); i += 64) evict[i] += 1;
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    sqltables::FindReferences(script, refs);
+    benchmark::DoNotOptimize(refs.references.data());
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(script.size()));
+  state.counters["references"] = static_cast<double>(refs.references.size());
+}
+BENCHMARK(BM_ReferencesScript)
+    ->Arg(64 << 10)
+    ->Arg(64 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
