@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs gettables on one generated statement of SIZE_MB megabytes (default
-# 256), in text and in raw mode, and checks that it succeeds with a peak
-# resident memory of at most six times the statement's size.
+# 256), in text and raw mode and for its table references (--all), and
+# checks that it succeeds with a peak resident memory of at most six times
+# the statement's size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size_mb=${1:-256}
@@ -25,7 +26,7 @@ PY
 
 bytes=$(stat -c %s "$file")
 status=0
-for mode in "" --raw; do
+for mode in "" --raw --all; do
   out=$( { /usr/bin/time -f "%e %M" "$tool" $mode "$file" >/tmp/gettables-big.out; } 2>&1 )
   read -r seconds peak_kb <<<"$out"
   ratio=$(python3 -c "print(f'{$peak_kb * 1024 / $bytes:.2f}')")

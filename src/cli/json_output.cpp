@@ -1,6 +1,5 @@
 #include "json_output.h"
 
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <string>
@@ -10,7 +9,20 @@
 namespace sqltables::cli {
 namespace {
 
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+// RapidJSON's output stream over the caller's string: the JSON goes where
+// it is wanted without a second copy.
+class StringAppender {
+ public:
+  using Ch = char;
+  explicit StringAppender(std::string& out) : out_(out) {}
+  void Put(char c) { out_.push_back(c); }
+  void Flush() {}
+
+ private:
+  std::string& out_;
+};
+
+using JsonWriter = rapidjson::Writer<StringAppender>;
 
 // The length of the valid UTF-8 sequence at `s[i]`, or 0.
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
@@ -70,10 +82,6 @@ void Input(JsonWriter& w, const InputName& input, std::string& scratch) {
   }
 }
 
-void Finish(const rapidjson::StringBuffer& buffer, std::string& out) {
-  out.append(buffer.GetString(), buffer.GetSize());
-  out.push_back('\n');
-}
 
 }  // namespace
 
@@ -107,11 +115,10 @@ void AppendReferenceLines(const ScriptReferences& refs, std::string& out) {
 void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
                           std::string& out) {
   // Reused across calls: a batch allocates nothing per record once warm.
-  thread_local rapidjson::StringBuffer buffer;
   thread_local std::string scratch, name;
   thread_local std::vector<std::string> parts;
-  buffer.Clear();
-  JsonWriter w(buffer);
+  StringAppender stream(out);
+  JsonWriter w(stream);
   w.StartObject();
   Input(w, input, scratch);
 
@@ -190,13 +197,13 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
   }
   w.EndArray();
   w.EndObject();
-  Finish(buffer, out);
+  out.push_back('\n');
 }
 
 void AppendTablesJson(const InputName& input, std::string_view result,
                       std::string& out) {
-  rapidjson::StringBuffer buffer;
-  JsonWriter w(buffer);
+  StringAppender stream(out);
+  JsonWriter w(stream);
   std::string scratch;
   std::vector<std::string_view> tables, aliases;
   std::size_t start = 0;
@@ -229,7 +236,7 @@ void AppendTablesJson(const InputName& input, std::string_view result,
   }
   w.EndArray();
   w.EndObject();
-  Finish(buffer, out);
+  out.push_back('\n');
 }
 
 }  // namespace sqltables::cli
