@@ -202,13 +202,21 @@ void Scanner::Run() {
       }
       StartStatement(t);
       DispatchHead(t);
+      UpdateQuiet();
       continue;
     }
     OnToken(t);
-    const Frame& f = Top();
-    quiet_ = f.mode == Mode::kNone && !f.first && !f.hint_check &&
-             delimiter_.empty();
+    UpdateQuiet();
   }
+}
+
+// Whether the tokens that follow may skip dispatch while nothing changes.
+void Scanner::UpdateQuiet() {
+  quiet_ = false;
+  if (stmts_.size() <= (bodies_.empty() ? 0 : bodies_.back().stmt_mark)) return;
+  const Frame& f = Top();
+  quiet_ = f.mode == Mode::kNone && !f.first && !f.hint_check &&
+           delimiter_.empty();
 }
 
 void Scanner::Diagnose(std::size_t offset, std::string_view message) {

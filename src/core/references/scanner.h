@@ -152,6 +152,7 @@ class Scanner {
   bool IsWord(const Token& t, std::string_view upper) const;
   bool AtNameStart(const Token& t) const;
   void Diagnose(std::size_t offset, std::string_view message);
+  void UpdateQuiet();
 
   // Statements, blocks and bodies.
   bool IsGoLine(const Token& t);
