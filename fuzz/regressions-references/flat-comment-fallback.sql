@@ -1,0 +1,1 @@
+/* /* */ /* nest */ select * from t where x = 'a\'b' union select * from $$ u
