@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
+  debhelper dpkg-dev lintian desktop-file-utils mandoc bash-completion
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev
   qt6-base-dev qt6-base-dev-tools libxcb1-dev
   xvfb xauth fonts-liberation fonts-wine
