@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libxcb1-dev
   xvfb xauth fonts-liberation fonts-wine
   clang libclang-rt-14-dev
-  python3 time
+  python3 time groff-base
 )
 
 missing=()

@@ -1,0 +1,46 @@
+// Uses the installed library as its documentation shows: prints what it got
+// and fails when a result is not the one expected.
+#include <uGetTables.h>
+
+#if __has_include(<references/references.h>)
+#include <references/references.h>
+#define CONSUMER_HAS_REFERENCES 1
+#endif
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool Expect(std::string_view what, const std::string& got,
+            std::string_view expected) {
+  std::printf("%.*s: %s\n", static_cast<int>(what.size()), what.data(),
+              got == expected ? "as expected" : "UNEXPECTED");
+  if (got != expected) std::printf("  got: [%s]\n", got.c_str());
+  return got == expected;
+}
+
+}  // namespace
+
+int main() {
+  bool ok = Expect("GetTables",
+                   sqltables::GetTables(
+                       "select * from orders o, (select a from items) i where x"),
+                   "orders o\r\nitems i\r\n");
+  std::string result;
+  sqltables::GetTables("select a from t1 join t2 on t1.k = t2.k", 0, result);
+  ok = Expect("GetTables into a result", result, "t1\r\nt2\r\n") && ok;
+
+#ifdef CONSUMER_HAS_REFERENCES
+  const sqltables::ScriptReferences found =
+      sqltables::FindReferences("insert into r.daily select * from o.orders o");
+  std::string listed;
+  for (const sqltables::Reference& ref : found.references) {
+    listed += std::string(sqltables::RoleName(ref.role)) + " " +
+              sqltables::DisplayName(ref) + ";";
+  }
+  ok = Expect("FindReferences", listed, "write r.daily;read o.orders;") && ok;
+#endif
+  return ok ? 0 : 1;
+}

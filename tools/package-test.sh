@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (tools/package.sh), installs them with dpkg into
+# a throwaway root, checks what they install (gettables on the sample
+# statement, the manual pages, the completion, the menu entry, the library
+# through tools/consumer-test.sh), then purges them and checks that nothing
+# is left behind. The machine's own root is not touched. With --no-build it
+# checks the packages already in build/packages/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "${1:-}" = --no-build ] || bash tools/package.sh
+packages=(build/packages/*.deb)
+
+echo "== the packages' dependencies resolve (apt-get --simulate)"
+apt-get install --simulate -o Debug::NoLocking=1 "${packages[@]/#/./}" >/dev/null
+
+root=$(mktemp -d /tmp/sqltables-root.XXXXXX)
+trap 'rm -rf "$root" "$root.log"' EXIT
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+# Only the packages' own files go into the root; what they depend on is the
+# machine's.
+dpkg() {
+  command dpkg --root="$root" --force-depends --log=/dev/null "$@" >"$root.log" 2>&1 ||
+    { cat "$root.log" >&2; return 1; }
+}
+echo "== install into $root"
+dpkg --install "${packages[@]}"
+failures=0
+fail() { echo "package-test: $*" >&2; failures=$((failures + 1)); }
+
+echo "== gettables on the sample statement"
+expected=$'"T1.alfa"\nt2.beta A\nT3\nT4\nT5\nT6 B\nT7 C\nT8 D\nT9 Z\nT10\n\'c:\\db\\a.dbf\' T11\n//{R E KK}=T3\n//P F=T4'
+got=$("$root/usr/bin/gettables" "$root/usr/share/doc/gettables/examples/sample.sql")
+[ "$got" = "$expected" ] || fail "gettables gave on the sample statement: $got"
+"$root/usr/bin/gettables" --version
+
+echo "== manual pages"
+for page in "$root"/usr/share/man/man1/{gettables,sqltables}.1.gz; do
+  [ -f "$page" ] || { fail "no manual page $page"; continue; }
+  warnings=$(zcat "$page" | groff -man -ww -z 2>&1; mandoc -T lint -W warning "$page" 2>&1) ||
+    true
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+MANWIDTH=80 man -l "$root/usr/share/man/man1/gettables.1.gz" 2>/dev/null |
+  grep -q -- '--all' || fail "man gettables does not show --all"
+
+echo "== bash completion"
+completion=$root/usr/share/bash-completion/completions/gettables
+complete_line() {  # the completions of the words given, the last one unfinished
+  bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    _gettables; [ ${#COMPREPLY[@]} -eq 0 ] || printf "%s\n" "${COMPREPLY[@]}"' - "$completion" "$@" | sort | tr '\n' ' '
+}
+[ "$(complete_line gettables --r)" = "--raw --repeat " ] ||
+  fail "completion of --r: $(complete_line gettables --r)"
+[ -z "$(complete_line gettables --repeat '')" ] || fail "completion after --repeat offers words"
+[ "$(complete_line gettables "$root/usr/share/doc/gettables/examples/sa")" = \
+  "$root/usr/share/doc/gettables/examples/sample.sql " ] || fail "completion of a file name"
+
+echo "== menu entry and icon"
+desktop-file-validate "$root/usr/share/applications/sqltables.desktop" || fail "desktop entry"
+[ -x "$root/usr/bin/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/usr/share/applications/sqltables.desktop")" ] ||
+  fail "the desktop entry's Exec is not installed"
+for icon in scalable/apps/sqltables.svg 48x48/apps/sqltables.png 256x256/apps/sqltables.png; do
+  [ -f "$root/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
+done
+if ldd "$root/usr/bin/sqltables" | grep -q "not found"; then
+  fail "the window misses libraries: $(ldd "$root/usr/bin/sqltables" | grep 'not found')"
+fi
+
+echo "== the library, from outside the tree"
+bash tools/consumer-test.sh "$root" || fail "consumer test"
+
+echo "== purge"
+dpkg --purge gettables sqltables libsqltables-dev libsqltables1
+left=$(find "$root" -mindepth 1 -not -path "$root/var" -not -path "$root/var/lib" \
+  -not -path "$root/var/lib/dpkg" -not -path "$root/var/lib/dpkg/*")
+[ -z "$left" ] || fail "left behind after purge: $left"
+
+if [ "$failures" -gt 0 ]; then
+  echo "package-test: $failures failed" >&2
+  exit 1
+fi
+echo "package-test: the packages build, install, work and purge cleanly"
