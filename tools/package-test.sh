@@ -41,8 +41,8 @@ for page in "$root"/usr/share/man/man1/{gettables,sqltables}.1.gz; do
     true
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
-MANWIDTH=80 man -l "$root/usr/share/man/man1/gettables.1.gz" 2>/dev/null |
-  grep -q -- '--all' || fail "man gettables does not show --all"
+MANPATH=$root/usr/share/man MANWIDTH=80 man gettables 2>/dev/null | grep -q -- '--all' ||
+  fail "man gettables does not show the page"
 
 echo "== bash completion"
 completion=$root/usr/share/bash-completion/completions/gettables
@@ -58,15 +58,16 @@ complete_line() {  # the completions of the words given, the last one unfinished
   "$root/usr/share/doc/gettables/examples/sample.sql " ] || fail "completion of a file name"
 
 echo "== menu entry and icon"
-desktop-file-validate "$root/usr/share/applications/sqltables.desktop" || fail "desktop entry"
-[ -x "$root/usr/bin/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/usr/share/applications/sqltables.desktop")" ] ||
-  fail "the desktop entry's Exec is not installed"
+entry=$root/usr/share/applications/sqltables.desktop
+desktop-file-validate "$entry" || fail "desktop entry"
+# The entry's command starts the window and keeps it open (off screen).
+command=$root/usr/bin/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$command" 2>/dev/null || status=$?
+[ "$status" -eq 124 ] || fail "the desktop entry's command $command ended with status $status"
 for icon in scalable/apps/sqltables.svg 48x48/apps/sqltables.png 256x256/apps/sqltables.png; do
   [ -f "$root/usr/share/icons/hicolor/$icon" ] || fail "no icon $icon"
 done
-if ldd "$root/usr/bin/sqltables" | grep -q "not found"; then
-  fail "the window misses libraries: $(ldd "$root/usr/bin/sqltables" | grep 'not found')"
-fi
 
 echo "== the library, from outside the tree"
 bash tools/consumer-test.sh "$root" || fail "consumer test"

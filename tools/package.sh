@@ -37,5 +37,5 @@ mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo build/packages/
 echo "Packages in build/packages/:"
 (cd build/packages && ls -1 ./*.deb)
 # Errors fail the build; the warnings and notes are listed.
-lintian --allow-root --fail-on error --info --display-level '>=pedantic' \
+lintian --allow-root --fail-on error --display-level '>=pedantic' \
   build/packages/*.deb build/packages/debug/*.deb
