@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Every option that `gettables --help` lists is in its manual page and in its
-# bash completion, and the manual pages render without a warning.
+# bash completion; the manual pages render without a warning and name the
+# version that the tool reports.
 # Usage: documented_options_test.sh GETTABLES DATA_DIR
 set -euo pipefail
 tool=$1 data=$2
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
+version=$("$tool" --version | awk '{ print $NF }')
 for page in "$data"/man/*.1; do
   warnings=$(groff -man -ww -z "$page" 2>&1) || true
   [ -z "$warnings" ] || fail "$page renders with warnings: $warnings"
+  grep -q "^\.TH .* \"SQL Tables $version\"" "$page" ||
+    fail "$page does not name version $version in its .TH line"
 done
 
 manual=$(groff -man -Tascii -P-cbou "$data/man/gettables.1" 2>/dev/null)

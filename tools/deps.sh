@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, skipping the
-# step when all are present. Run as root (or with sudo available).
+# step when all are present; `deps.sh packaging` adds what building and
+# checking the Debian packages needs. Run as root (or with sudo available).
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  debhelper dpkg-dev lintian desktop-file-utils mandoc bash-completion
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev
   qt6-base-dev qt6-base-dev-tools libxcb1-dev
   xvfb xauth fonts-liberation fonts-wine
   clang libclang-rt-14-dev
   python3 time groff-base
 )
+if [ "${1:-}" = packaging ]; then
+  packages+=(debhelper dpkg-dev lintian desktop-file-utils mandoc bash-completion)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

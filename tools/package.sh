@@ -4,7 +4,7 @@
 # checks them with lintian. Installing them: apt install ./build/packages/*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh
+bash tools/deps.sh packaging
 
 version=$(sed -n 's/^project(sqltables VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 packaged=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
