@@ -1,0 +1,54 @@
+// The native half of the Python module `sqltables`: the table list of SQL
+// text, with the GIL released while the core runs. Text in gives text out,
+// bytes in give bytes out.
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <string_view>
+
+#include "python_text.h"
+#include "uGetTables.h"
+
+namespace py = pybind11;
+
+namespace sqltables::python {
+namespace {
+
+std::string RunGetTables(std::string_view sql) {
+  std::string result;
+  py::gil_scoped_release release;
+  GetTables(sql, 0, result);
+  return result;
+}
+
+py::object PyGetTables(py::handle sql) {
+  SqlText text = ReadSql(sql);
+  return MakeText(RunGetTables(text.bytes), text.is_bytes);
+}
+
+// The lines of the table list, each without its CR LF.
+py::list PyTables(py::handle sql) {
+  SqlText text = ReadSql(sql);
+  std::string result = RunGetTables(text.bytes);
+  py::list lines;
+  std::string_view rest = result;
+  for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos;
+       rest.remove_prefix(end + 2)) {
+    lines.append(MakeText(rest.substr(0, end), text.is_bytes));
+  }
+  // The core ends every line with CR LF; a bare tail is kept all the same.
+  if (!rest.empty()) lines.append(MakeText(rest, text.is_bytes));
+  return lines;
+}
+
+}  // namespace
+}  // namespace sqltables::python
+
+PYBIND11_MODULE(_native, m) {
+  using namespace sqltables::python;
+  m.doc() = "The table list and table references of SQL text";
+  m.def("get_tables", &PyGetTables, py::arg("sql"),
+        "The table list of a select statement, each line ended by CR LF.");
+  m.def("tables", &PyTables, py::arg("sql"),
+        "The lines of get_tables(sql), without their line ends.");
+}
