@@ -11,6 +11,10 @@ packages=(
   xvfb xauth fonts-liberation fonts-wine
   clang libclang-rt-14-dev
   python3 time groff-base
+  python3-dev python3-pybind11 python3-pytest python3-dask python3-distributed
+  python3-pandas python3-sqlglot
+  libsqlite3-dev sqlite3
+  postgresql-15 postgresql-server-dev-15
 )
 if [ "${1:-}" = packaging ]; then
   packages+=(debhelper dpkg-dev lintian desktop-file-utils mandoc bash-completion)
@@ -26,5 +30,5 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

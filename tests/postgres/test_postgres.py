@@ -1,0 +1,67 @@
+"""The PostgreSQL extension in a real server that the test starts itself."""
+import os
+from pathlib import Path
+
+import pytest
+
+from pg_server import running_server
+
+BINDIR = os.environ.get("SQLTABLES_PG_BINDIR", "/usr/lib/postgresql/15/bin")
+SAMPLE = (Path(__file__).resolve().parents[2] / "examples" / "sample.sql").read_text()
+
+
+@pytest.fixture(scope="module")
+def pg():
+    settings = ["shared_preload_libraries = 'pg_stat_statements'",
+                "pg_stat_statements.track = all"]
+    with running_server(BINDIR, settings) as server:
+        server.psql("create extension sqltables")
+        yield server
+
+
+def test_declared_immutable_parallel_safe_strict(pg):
+    rows = pg.psql("select proname, provolatile, proparallel, proisstrict from pg_proc"
+                   " where proname in ('gettables') order by 1")
+    assert rows == [["gettables", "i", "s", "t"]]
+
+
+def test_gettables(pg):
+    sample = SAMPLE.replace("\n", "\r\n")
+    assert pg.psql(f"select array_to_string(gettables($q${sample}$q$), '|')") == [[
+        "\"T1.alfa\"|t2.beta A|T3|T4|T5|T6 B|T7 C|T8 D|T9 Z|T10|'c:\\db\\a.dbf' T11"
+        "|//{R E KK}=T3|//P F=T4"]]
+    assert pg.psql("select gettables(null) is null, gettables('update t set a = 1'),"
+                   " gettables(''), gettables('select * from ''unclosed')") == [
+        ["t", "{}", "{}", '{"\'unclosed "}']]
+
+
+def test_any_text_and_a_huge_one(pg):
+    # Every character the server's text can hold, in every kind of place.
+    assert pg.psql("select count(gettables(s)) from (select 'select * from ' || chr(i)"
+                   " || ' (select ' || repeat(chr(i % 127 + 1), i % 7) || ' from t' || chr(i)"
+                   " as s from generate_series(1, 3000) i) q") == [["3000"]]
+    # A 100 MB statement, made by the server.
+    assert pg.psql("select gettables('select ' || repeat('a, ', 33000000)"
+                   " || 'x from t1, (select * from t2) s')") == [["{t1,\"t2 s\"}"]]
+
+
+def test_parallel_query_and_a_dba_query_over_pg_stat_statements(pg):
+    pg.psql("create extension pg_stat_statements")
+    pg.psql("create table orders(id int, cid int); create table customers(id int);"
+            " insert into orders select i, i % 10 from generate_series(1, 100) i;"
+            " insert into customers select generate_series(1, 10)")
+    for _ in range(3):
+        pg.psql("select count(*) from orders o join customers c on o.cid = c.id")
+    pg.psql("select * from customers")
+    rows = pg.psql("""
+        select t as table_item, sum(calls)::int as calls
+        from pg_stat_statements s, unnest(gettables(s.query)) t
+        where s.query ilike '%from orders%' or s.query ilike '%from customers%'
+        group by t order by calls desc, t""")
+    assert rows[:2] == [["customers c", "3"], ["orders o", "3"]]
+    assert ["customers", "1"] in rows
+    # Declared parallel safe, it may run in parallel workers.
+    assert pg.psql("set max_parallel_workers_per_gather = 2; set parallel_setup_cost = 0;"
+                   " set parallel_tuple_cost = 0; set min_parallel_table_scan_size = 0;"
+                   " select count(*) from (select gettables('select * from t' || id) g"
+                   " from orders) q where g[1] like 't%'") == [["100"]]

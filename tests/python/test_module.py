@@ -1,0 +1,95 @@
+"""The Python module against the library's own answers, on every kind of
+input it may be handed."""
+import os
+import random
+import subprocess
+import sys
+import threading
+from pathlib import Path
+
+import pytest
+
+import sqltables
+
+ROOT = Path(__file__).resolve().parents[2]
+SAMPLE = (ROOT / "examples" / "sample.sql").read_bytes()
+SAMPLE_LINES = ['"T1.alfa"', "t2.beta A", "T3", "T4", "T5", "T6 B", "T7 C", "T8 D",
+                "T9 Z", "T10", "'c:\\db\\a.dbf' T11", "//{R E KK}=T3", "//P F=T4"]
+
+
+def test_sample_as_text_and_bytes():
+    assert sqltables.tables(SAMPLE.decode()) == SAMPLE_LINES
+    assert sqltables.tables(SAMPLE) == [line.encode() for line in SAMPLE_LINES]
+    assert sqltables.get_tables(SAMPLE) == b"".join(l.encode() + b"\r\n" for l in SAMPLE_LINES)
+    assert sqltables.get_tables(bytearray(SAMPLE)) == sqltables.get_tables(SAMPLE)
+    assert sqltables.get_tables("update t set a = 1") == ""
+    assert sqltables.tables(b"") == []
+
+
+def test_corpus_agrees_with_the_command_line_tool():
+    # The tool's raw mode hands the bytes to the library unchanged.
+    texts = [p.read_bytes().replace(b"\n", b"\r\n")
+             for p in sorted((ROOT / "bench" / "corpus").glob("*.sql"))]
+    out = subprocess.run([os.environ["SQLTABLES_GETTABLES"], "--raw", "-0"],
+                         input=b"".join(t + b"\0" for t in texts),
+                         capture_output=True, check=True).stdout
+    expected = out.split(b"\0")[:-1]
+    assert [sqltables.get_tables(t) for t in texts] == expected
+    assert [sqltables.get_tables(t.decode("latin-1")).encode("latin-1") if t.isascii()
+            else e for t, e in zip(texts, expected)] == expected
+
+
+@pytest.mark.parametrize("bad", [None, 42, 3.5, ["select * from t"], memoryview(b"x")])
+def test_what_is_not_text_raises_type_error(bad):
+    for function in (sqltables.get_tables, sqltables.tables):
+        with pytest.raises(TypeError):
+            function(bad)
+
+
+def test_any_text_gets_an_answer():
+    odd = ["select * from \udc80t", "select * from 'unclosed", "select * from \0 t",
+           "select * from ((((", "select * from ﬀ t , \u00e9 x", "select " + "(" * 5000]
+    for sql in odd:
+        assert isinstance(sqltables.get_tables(sql), str)
+    assert sqltables.tables("select * from \udc80t, u") == ["\udc80t", "u"]
+    # Bytes that are not UTF-8 pass through as they are.
+    assert sqltables.tables(b"select * from \xfe\xc3 t, u") == [b"\xfe\xc3 t", b"u"]
+    rng = random.Random(7)
+    words = [b"select", b"from", b"(", b")", b",", b"'", b'"', b"join", b"on", b" ",
+             b"\r\n", b"t", b"as", b"\xc3", b"\xff", b"\0", b"where"]
+    for _ in range(2000):
+        sql = b" ".join(rng.choice(words) for _ in range(rng.randrange(30)))
+        assert isinstance(sqltables.get_tables(sql), bytes)
+        assert isinstance(sqltables.tables(sql.decode("latin-1")), list)
+
+
+def test_the_gil_is_released_while_the_library_runs():
+    big = b"select " + b"f(a, 'x'), " * 4_000_000 + b"x from t"
+    done = threading.Event()
+    worker = threading.Thread(target=lambda: (sqltables.get_tables(big), done.set()))
+    count = 0
+    worker.start()
+    while not done.is_set():
+        count += 1
+    worker.join()
+    # With the GIL held throughout, this thread would not run until the
+    # call was over, and would count next to nothing.
+    assert count > 10_000
+
+
+def test_a_100_mb_statement_within_the_memory_the_library_needs():
+    script = """
+import resource, sqltables
+sql = b"select " + b"a, " * 35_000_000 + b"x from t1, (select * from t2) s"
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+assert sqltables.tables(sql) == [b"t1", b"t2 s"]
+assert sqltables.tables(sql.decode()) == ["t1", "t2 s"]
+after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(len(sql), before * 1024, after * 1024)
+"""
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         check=True, env=os.environ).stdout
+    size, before, after = map(int, out.split())
+    # The caller's text is already held; the library's working copies and
+    # the decoded str add at most a few times its size.
+    assert after - before <= 4 * size, (size, before, after)

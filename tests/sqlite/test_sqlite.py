@@ -1,0 +1,42 @@
+"""The loadable extension in the hosts people use it from: Python's sqlite3
+module and the sqlite3 shell."""
+import os
+import sqlite3
+import subprocess
+
+import pytest
+
+EXTENSION = os.environ["SQLTABLES_SQLITE_EXTENSION"]  # without its .so
+
+LOG = [("select * from orders o join customers c on o.cid = c.id",),
+       ("select count(*) from orders",),
+       ("select * from (select * from items) i, orders",),
+       (None,), ("not sql at all",)]
+
+
+@pytest.fixture
+def db(tmp_path):
+    connection = sqlite3.connect(tmp_path / "log.db")
+    connection.enable_load_extension(True)
+    connection.load_extension(EXTENSION)
+    connection.execute("create table log(query text)")
+    connection.executemany("insert into log values (?)", LOG)
+    connection.commit()
+    yield connection
+    connection.close()
+
+
+def test_gettables_in_python(db):
+    rows = db.execute("select gettables(query) from log order by rowid").fetchall()
+    assert rows == [("orders o\r\ncustomers c\r\n",), ("orders\r\n",), ("items i\r\norders\r\n",),
+                    (None,), ("",)]
+    assert db.execute("select gettables(?)", (b"select * from \xfe t",)).fetchone() == (
+        b"\xfe t\r\n",)
+
+
+def test_the_shell_loads_it(db, tmp_path):
+    out = subprocess.run(
+        ["sqlite3", tmp_path / "log.db", f".load {EXTENSION}",
+         "select replace(gettables(query), char(13, 10), ' ') from log where rowid = 1"],
+        capture_output=True, text=True, check=True).stdout
+    assert out == "orders o customers c \n"
