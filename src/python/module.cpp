@@ -8,6 +8,7 @@
 
 #include "python_text.h"
 #include "uGetTables.h"
+#include "wide_support.h"
 
 namespace py = pybind11;
 
@@ -51,4 +52,6 @@ PYBIND11_MODULE(_native, m) {
         "The table list of a select statement, each line ended by CR LF.");
   m.def("tables", &PyTables, py::arg("sql"),
         "The lines of get_tables(sql), without their line ends.");
+  m.def("_wide_blocks", &sqltables::HasWideBlocks,
+        "Whether the library's passes work on 64-byte blocks (AVX-512) here.");
 }
