@@ -17,6 +17,33 @@ SqlTablesText* sqltables_get_tables(const char* sql, size_t size);
 void sqltables_text_bytes(const SqlTablesText* text, const char** data, size_t* size);
 void sqltables_free_text(void* text);
 
+/* The table references of a script, owned by the caller until
+ * sqltables_free_references(); NULL when memory ran out. */
+typedef struct SqlTablesReferences SqlTablesReferences;
+SqlTablesReferences* sqltables_find_references(const char* sql, size_t size);
+size_t sqltables_reference_count(const SqlTablesReferences* found);
+void sqltables_free_references(void* found);
+
+/* One reference; its texts are views into `found` (not NUL-ended). */
+typedef struct SqlTablesBytes {
+  const char* data;
+  size_t size;
+} SqlTablesBytes;
+
+typedef struct SqlTablesReference {
+  unsigned statement;
+  unsigned depth;
+  SqlTablesBytes role, kind, clause, name, alias;
+  int has_alias;
+  size_t offset, length;
+  size_t part_count;
+} SqlTablesReference;
+
+void sqltables_reference(const SqlTablesReferences* found, size_t index,
+                         SqlTablesReference* out);
+SqlTablesBytes sqltables_reference_part(const SqlTablesReferences* found, size_t index,
+                                        size_t part);
+
 #ifdef __cplusplus
 }
 #endif

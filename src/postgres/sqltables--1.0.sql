@@ -7,3 +7,14 @@ CREATE FUNCTION gettables(sql text) RETURNS text[]
 
 COMMENT ON FUNCTION gettables(text) IS
   'The table list of a select statement, one element a line';
+
+CREATE FUNCTION sql_references(sql text,
+    OUT statement int, OUT role text, OUT kind text, OUT name text,
+    OUT parts text[], OUT alias text, OUT "offset" bigint, OUT length bigint,
+    OUT depth int, OUT clause text)
+  RETURNS SETOF record
+  AS 'MODULE_PATHNAME', 'sqltables_sql_references'
+  LANGUAGE C IMMUTABLE PARALLEL SAFE STRICT ROWS 10;
+
+COMMENT ON FUNCTION sql_references(text) IS
+  'One row per table reference of an SQL script; offset and length in bytes';

@@ -1,11 +1,15 @@
 /* The PostgreSQL extension: gettables(text) returns text[], the table list
- * of a select statement, one element a line. */
+ * of a select statement, one element a line; sql_references(text) returns
+ * one row per table reference of a script. */
 #include "postgres.h"
 
 #include "catalog/pg_type.h"
 #include "fmgr.h"
+#include "funcapi.h"
+#include "miscadmin.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
+#include "utils/tuplestore.h"
 
 #include "core_calls.h"
 
@@ -62,4 +66,67 @@ sqltables_gettables(PG_FUNCTION_ARGS)
 
 	sqltables_text_bytes(result, &data, &size);
 	PG_RETURN_ARRAYTYPE_P(lines_array(data, size));
+}
+
+static Datum
+text_datum(SqlTablesBytes bytes)
+{
+	return PointerGetDatum(cstring_to_text_with_len(bytes.data, bytes.size));
+}
+
+static Datum
+parts_datum(const SqlTablesReferences *found, size_t index, size_t count)
+{
+	ArrayBuildState *parts = initArrayResult(TEXTOID, CurrentMemoryContext, false);
+
+	for (size_t part = 0; part < count; part++)
+		accumArrayResult(parts, text_datum(sqltables_reference_part(found, index, part)),
+						 false, TEXTOID, CurrentMemoryContext);
+	return makeArrayResult(parts, CurrentMemoryContext);
+}
+
+PG_FUNCTION_INFO_V1(sqltables_sql_references);
+
+/* The columns: statement, role, kind, name, parts, alias, offset, length,
+ * depth, clause (offset and length in bytes, offset from 0). */
+Datum
+sqltables_sql_references(PG_FUNCTION_ARGS)
+{
+	text	   *sql = PG_GETARG_TEXT_PP(0);
+	ReturnSetInfo *rsinfo = (ReturnSetInfo *) fcinfo->resultinfo;
+	MemoryContextCallback *callback = palloc(sizeof(MemoryContextCallback));
+	SqlTablesReferences *found;
+	size_t		count;
+
+	InitMaterializedSRF(fcinfo, 0);
+	found = sqltables_find_references(VARDATA_ANY(sql), VARSIZE_ANY_EXHDR(sql));
+	if (found == NULL)
+		report_out_of_memory();
+	callback->func = sqltables_free_references;
+	callback->arg = found;
+	MemoryContextRegisterResetCallback(CurrentMemoryContext, callback);
+
+	count = sqltables_reference_count(found);
+	for (size_t i = 0; i < count; i++)
+	{
+		SqlTablesReference ref;
+		Datum		values[10];
+		bool		nulls[10] = {false};
+
+		CHECK_FOR_INTERRUPTS();
+		sqltables_reference(found, i, &ref);
+		values[0] = Int32GetDatum((int32) ref.statement);
+		values[1] = text_datum(ref.role);
+		values[2] = text_datum(ref.kind);
+		values[3] = text_datum(ref.name);
+		values[4] = parts_datum(found, i, ref.part_count);
+		values[5] = ref.has_alias ? text_datum(ref.alias) : (Datum) 0;
+		nulls[5] = !ref.has_alias;
+		values[6] = Int64GetDatum((int64) ref.offset);
+		values[7] = Int64GetDatum((int64) ref.length);
+		values[8] = Int32GetDatum((int32) ref.depth);
+		values[9] = text_datum(ref.clause);
+		tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
+	}
+	return (Datum) 0;
 }

@@ -54,4 +54,5 @@ PYBIND11_MODULE(_native, m) {
         "The lines of get_tables(sql), without their line ends.");
   m.def("_wide_blocks", &sqltables::HasWideBlocks,
         "Whether the library's passes work on 64-byte blocks (AVX-512) here.");
+  AddReferences(m);
 }

@@ -24,7 +24,7 @@ SqlText ReadSql(py::handle sql) {
     Py_ssize_t size = 0;
     if (const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size)) {
       return {py::reinterpret_borrow<py::object>(sql),
-              {utf8, static_cast<std::size_t>(size)}, false};
+              {utf8, static_cast<std::size_t>(size)}, false, !PyUnicode_IS_ASCII(object)};
     }
     // Lone surrogates have no UTF-8 form; their 3-byte spelling keeps one
     // byte sequence per character, so every str gets an answer.
@@ -34,7 +34,7 @@ SqlText ReadSql(py::handle sql) {
     py::object owner = py::reinterpret_steal<py::object>(encoded);
     return {owner,
             {PyBytes_AS_STRING(encoded), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded))},
-            false};
+            false, true};
   }
   throw py::type_error(std::string("sql must be str or bytes, not ") +
                        Py_TYPE(object)->tp_name);

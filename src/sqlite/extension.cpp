@@ -1,5 +1,6 @@
 // The SQLite extension: the scalar function gettables(sql), the table list
-// of a select statement as one text. Loaded with
+// of a select statement as one text, and the table-valued function
+// sql_references(sql). Loaded with
 // `.load build/src/sqlite/sqltables` or load_extension().
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1
@@ -8,6 +9,7 @@ SQLITE_EXTENSION_INIT1
 #include <string>
 #include <string_view>
 
+#include "references_table.h"
 #include "uGetTables.h"
 
 namespace {
@@ -52,9 +54,11 @@ __attribute__((visibility("default"))) int sqlite3_sqltables_init(
     sqlite3* db, char** error, const sqlite3_api_routines* api) {
   SQLITE_EXTENSION_INIT2(api);
   (void)error;
-  return sqlite3_create_function_v2(
+  int status = sqlite3_create_function_v2(
       db, "gettables", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
       nullptr, GetTablesFunction, nullptr, nullptr, nullptr);
+  if (status != SQLITE_OK) return status;
+  return sqltables::sqlite::RegisterReferencesTable(db);
 }
 
 }  // extern "C"

@@ -1,9 +1,28 @@
-"""The tables that SQL text reads, found from the text alone.
+"""The tables that SQL text reads and writes, found from the text alone.
 
 get_tables(sql) gives the table list of a select statement as one text, each
-line ended by CR LF; tables(sql) gives its lines. Any str or bytes is
-accepted and answered: bytes in give bytes out.
+line ended by CR LF; tables(sql) gives its lines; references(sql) gives every
+table reference of a script of any statements, as Reference tuples. Any str
+or bytes is accepted and answered: bytes in give bytes out.
 """
-from ._native import get_tables, tables
+from typing import List, NamedTuple, Optional, Union
 
-__all__ = ["get_tables", "tables"]
+
+class Reference(NamedTuple):
+    """One occurrence of a table name in an SQL script."""
+
+    statement: int  # index of the statement in the script, from 0
+    role: str  # "read", "write" or "ddl"
+    kind: str  # "table", "cte", "function", "variable", "path", "location"
+    name: Union[str, bytes]  # as written, quotes kept, blanks around dots removed
+    parts: List[Union[str, bytes]]  # the parts, quotes removed
+    alias: Optional[Union[str, bytes]]
+    offset: int  # where the name stands: bytes for bytes, characters for str
+    length: int
+    depth: int  # 0 at the statement's own query, +1 in each nested query
+    clause: str  # "from", "join", "where", ... of the statement's own level
+
+
+from ._native import get_tables, references, tables  # noqa: E402
+
+__all__ = ["Reference", "get_tables", "references", "tables"]
