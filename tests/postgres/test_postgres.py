@@ -21,7 +21,7 @@ def pg():
 
 def test_declared_immutable_parallel_safe_strict(pg):
     rows = pg.psql("select proname, provolatile, proparallel, proisstrict from pg_proc"
-                   " where proname in ('gettables') order by 1")
+                   " where proname = 'gettables'")
     assert rows == [["gettables", "i", "s", "t"]]
 
 
@@ -65,3 +65,39 @@ def test_parallel_query_and_a_dba_query_over_pg_stat_statements(pg):
                    " set parallel_tuple_cost = 0; set min_parallel_table_scan_size = 0;"
                    " select count(*) from (select gettables('select * from t' || id) g"
                    " from orders) q where g[1] like 't%'") == [["100"]]
+
+
+def test_sql_references(pg):
+    rows = pg.psql("""select statement, role, kind, name, array_to_string(parts, '|'), alias,
+                             "offset", length, depth, clause
+                      from sql_references('with s as (select * from t) select * from s join "U"."v w" x on true;'
+                                          || ' insert into r.daily select 1')""")
+    assert rows == [["0", "read", "table", "t", "t", None, "25", "1", "1", "with"],
+                    ["0", "read", "cte", "s", "s", None, "42", "1", "0", "from"],
+                    ["0", "read", "table", '"U"."v w"', "U|v w", "x", "49", "9", "0", "join"],
+                    ["1", "write", "table", "r.daily", "r|daily", None, "82", "7", "0", "into"]]
+    assert pg.psql("select count(*) from sql_references(null)") == [["0"]]
+    rows = pg.psql("select proname, provolatile, proparallel, proisstrict from pg_proc"
+                   " where proname = 'sql_references'")
+    assert rows == [["sql_references", "i", "s", "t"]]
+    assert pg.psql("select count(*) from sql_references('select ' || repeat('a, ', 33000000)"
+                   " || 'x from t1')") == [["1"]]
+
+
+def test_references_over_pg_stat_statements(pg):
+    pg.psql("create extension if not exists pg_stat_statements")
+    pg.psql("create table if not exists orders(id int, cid int);"
+            " create table if not exists customers(id int);"
+            " create table if not exists audit(id int)")
+    pg.psql("select pg_stat_statements_reset()")
+    for _ in range(2):
+        pg.psql("insert into audit select o.id from orders o join customers c on o.cid = c.id")
+    pg.psql("update customers set id = id where id in (select cid from orders)")
+    # What a DBA asks: which tables the workload touches, and how.
+    rows = pg.psql("""
+        select r.name, r.role, count(distinct s.queryid) as statements, sum(s.calls)::int as calls
+        from pg_stat_statements s, sql_references(s.query) r
+        where r.kind = 'table' and s.query !~* 'pg_stat_statements|sql_references'
+        group by r.name, r.role order by calls desc, r.name, r.role""")
+    assert rows == [["audit", "write", "1", "2"], ["customers", "read", "1", "2"],
+                    ["orders", "read", "2", "3"], ["customers", "write", "1", "1"]]

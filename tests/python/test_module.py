@@ -1,6 +1,7 @@
 """The Python module against the library's own answers, on every kind of
 input it may be handed."""
 import os
+import pickle
 import random
 import subprocess
 import sys
@@ -84,6 +85,7 @@ sql = b"select " + b"a, " * 35_000_000 + b"x from t1, (select * from t2) s"
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 assert sqltables.tables(sql) == [b"t1", b"t2 s"]
 assert sqltables.tables(sql.decode()) == ["t1", "t2 s"]
+assert [r.name for r in sqltables.references(sql)] == [b"t1", b"t2"]
 after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 print(len(sql), before * 1024, after * 1024)
 """
@@ -93,3 +95,59 @@ print(len(sql), before * 1024, after * 1024)
     # The caller's text is already held; the library's working copies and
     # the decoded str add at most a few times its size.
     assert after - before <= 4 * size, (size, before, after)
+
+
+def fields(ref):
+    return (ref.statement, ref.role, ref.kind, ref.name, ref.parts, ref.alias, ref.depth,
+            ref.clause)
+
+
+def test_references_carry_the_fields_of_each_reference():
+    found = sqltables.references(
+        "select * from a join b on a.id = b.id where b.x in (select x from c);\n"
+        "insert into r.daily select * from [db]..[Order Details] od with (nolock)")
+    assert [fields(r) for r in found] == [
+        (0, "read", "table", "a", ["a"], None, 0, "from"),
+        (0, "read", "table", "b", ["b"], None, 0, "join"),
+        (0, "read", "table", "c", ["c"], None, 1, "where"),
+        (1, "write", "table", "r.daily", ["r", "daily"], None, 0, "into"),
+        (1, "read", "table", "[db]..[Order Details]", ["db", "", "Order Details"], "od", 0,
+         "from"),
+    ]
+    assert isinstance(found[0], sqltables.Reference) and found[0]._fields == (
+        "statement", "role", "kind", "name", "parts", "alias", "offset", "length", "depth",
+        "clause")
+    as_bytes = sqltables.references(b"update t set x = 1")
+    assert [(r.name, r.parts, r.role, r.clause) for r in as_bytes] == [(b"t", [b"t"], "write", "other")]
+
+
+@pytest.mark.parametrize("sql", [
+    "select * from db . t x, u",                  # blanks around the dot stay in the span
+    "select 'é€😀' from \"tb€\" x, u",            # characters of 2, 3 and 4 bytes before
+    "select '\udc80' from t, \"\u00e9\" e",       # a lone surrogate
+])
+def test_offsets_count_characters_for_str_and_bytes_for_bytes(sql):
+    for ref in sqltables.references(sql):
+        assert sql[ref.offset:ref.offset + ref.length].replace(" ", "") == ref.name
+    data = sql.encode("utf-8", "surrogatepass")
+    for ref in sqltables.references(data):
+        assert data[ref.offset:ref.offset + ref.length].replace(b" ", b"") == ref.name
+        assert isinstance(ref.name, bytes) and all(isinstance(p, bytes) for p in ref.parts)
+
+
+def test_references_of_odd_input():
+    with pytest.raises(TypeError):
+        sqltables.references(None)
+    assert sqltables.references("") == []
+    rng = random.Random(11)
+    words = ["select", "from", "with", "as", "(", ")", ",", "'", '"', "[", "`", "join", "on",
+             "insert", "into", "update", "set", ";", "$$", "/*", "--", "\n", "t", "a.b", "é"]
+    for _ in range(2000):
+        sql = " ".join(rng.choice(words) for _ in range(rng.randrange(40)))
+        for ref in sqltables.references(sql):
+            assert 0 <= ref.offset <= ref.offset + ref.length <= len(sql)
+
+
+def test_references_pickle_for_other_processes():
+    found = sqltables.references("select * from s.t x")
+    assert pickle.loads(pickle.dumps(found)) == found

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sample_statement.h"
 #include "uGetTables.h"
@@ -66,6 +67,59 @@ TEST_F(SqliteFunctions, GetTablesOnAHundredMegabyteStatement) {
   EXPECT_EQ(One("select gettables('select ' || replace(hex(zeroblob(50000000)), '00', 'a,')"
                 " || 'x from t1, (select * from t2) s')"),
             "t1\r\nt2 s\r\n");
+}
+
+// The rows of `sql`, each column as text ("NULL" for NULL) joined by '|'.
+std::vector<std::string> Rows(sqlite3* db, const char* sql, int* status = nullptr) {
+  std::vector<std::string> rows;
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      if (c > 0) row += '|';
+      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+      row += text == nullptr ? "NULL" : text;
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(statement);
+  if (status != nullptr) *status = result == SQLITE_DONE ? SQLITE_OK : result;
+  return rows;
+}
+
+TEST_F(SqliteFunctions, ReferencesGiveOneRowPerReference) {
+  EXPECT_EQ(Rows(db_, "select statement, role, kind, name, parts, alias, \"offset\", length,"
+                      " depth, clause from sql_references("
+                      "'select * from [db]..[Order Details] od, a where x in (select y from \"q\"\"t\");"
+                      " insert into r.daily values (1)')"),
+            (std::vector<std::string>{
+                "0|read|table|[db]..[Order Details]|[\"db\",\"\",\"Order Details\"]|od|14|21|0|from",
+                "0|read|table|a|[\"a\"]|NULL|40|1|0|from",
+                "0|read|table|\"q\"\"t\"|[\"q\\\"t\"]|NULL|68|6|1|where",
+                "1|write|table|r.daily|[\"r\",\"daily\"]|NULL|89|7|0|into"}));
+  EXPECT_TRUE(Rows(db_, "select * from sql_references(null)").empty());
+  EXPECT_TRUE(Rows(db_, "select * from sql_references('')").empty());
+  int status = SQLITE_OK;
+  Rows(db_, "select * from sql_references", &status);
+  EXPECT_EQ(status, SQLITE_ERROR);
+}
+
+TEST_F(SqliteFunctions, ReferencesJoinedWithALog) {
+  ASSERT_EQ(sqlite3_exec(db_,
+                         "create table log(query text);"
+                         "insert into log values ('select * from orders o join items i on 1'),"
+                         " ('update orders set x = 1'), (null), ('not sql'),"
+                         " (x'73656c656374202a2066726f6d206f7264657273')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(Rows(db_, "select name, count(*) from log, sql_references(log.query)"
+                      " group by name order by name"),
+            (std::vector<std::string>{"items|1", "orders|3"}));
+  // The argument of every row of a 100 MB text.
+  EXPECT_EQ(Rows(db_, "select name from sql_references('select ' ||"
+                      " replace(hex(zeroblob(50000000)), '00', 'a,') || 'x from t1')"),
+            (std::vector<std::string>{"t1"}));
 }
 
 }  // namespace

@@ -40,3 +40,20 @@ def test_the_shell_loads_it(db, tmp_path):
          "select replace(gettables(query), char(13, 10), ' ') from log where rowid = 1"],
         capture_output=True, text=True, check=True).stdout
     assert out == "orders o customers c \n"
+
+
+def test_references_grouped_over_a_log(db):
+    rows = db.execute("select name, role, count(*) from log, sql_references(log.query)"
+                      " group by name, role order by name").fetchall()
+    assert rows == [("customers", "read", 1), ("items", "read", 1), ("orders", "read", 3)]
+    # A blob's names come back as blobs, its offsets in its bytes.
+    assert db.execute("select name, \"offset\" from sql_references(?)",
+                      (b"select * from \xfe\xfe t",)).fetchall() == [(b"\xfe\xfe", 14)]
+
+
+def test_the_shell_groups_a_log(db, tmp_path):
+    out = subprocess.run(
+        ["sqlite3", tmp_path / "log.db", f".load {EXTENSION}",
+         "select name, count(*) from log, sql_references(log.query) group by name order by name"],
+        capture_output=True, text=True, check=True).stdout
+    assert out == "customers|1\nitems|1\norders|3\n"

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Prints the most used tables of query logs, worked out on a Dask cluster.
+
+A log holds one statement per record: records ended by NUL bytes, records
+separated by ';', or one column of a CSV file. Without --scheduler the
+script starts a cluster of worker processes on this machine; with it, the
+work goes to that cluster, whose workers must have the sqltables module and
+reach the logs under the same paths.
+
+    python3 examples/query_log_usage.py logs/*.sql
+    python3 examples/query_log_usage.py log.csv --column query --top 20
+    python3 examples/query_log_usage.py /shared/logs/*.log --scheduler tcp://10.0.0.5:8786
+"""
+import argparse
+import os
+import sys
+
+import dask.bag as db
+import dask.dataframe as dd
+from dask.distributed import Client, LocalCluster
+
+from sqltables.dask import table_usage
+
+DELIMITERS = {"nul": "\0", "semicolon": ";"}
+
+
+def log_format(path, chosen):
+    """The format of one log: as chosen, or from its name and first bytes."""
+    if chosen != "auto":
+        return chosen
+    if path.lower().endswith(".csv"):
+        return "csv"
+    with open(path, "rb") as log:
+        return "nul" if b"\0" in log.read(1 << 16) else "semicolon"
+
+
+def strip_record(record, delimiter):
+    return record.rstrip(delimiter).strip()
+
+
+def read_logs(paths, chosen, column, blocksize):
+    """One Dask collection of statement texts per format met."""
+    by_format = {}
+    for path in paths:
+        by_format.setdefault(log_format(path, chosen), []).append(path)
+    collections = []
+    for kind, files in by_format.items():
+        if kind == "csv":
+            frame = dd.read_csv(files, usecols=[column], dtype={column: "object"},
+                                blocksize=blocksize)
+            collections.append(frame[column].to_bag())
+        else:
+            delimiter = DELIMITERS[kind]
+            # A byte that is not UTF-8 becomes U+FFFD rather than stop the run.
+            records = db.read_text(files, linedelimiter=delimiter, blocksize=blocksize,
+                                   errors="replace")
+            collections.append(records.map(strip_record, delimiter).filter(bool))
+    return db.concat(collections) if len(collections) > 1 else collections[0]
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("logs", nargs="+", metavar="LOG")
+    parser.add_argument("--scheduler", metavar="ADDRESS",
+                        help="a Dask scheduler, e.g. tcp://host:8786 (default: a local cluster)")
+    parser.add_argument("--format", choices=["auto", "nul", "semicolon", "csv"], default="auto")
+    parser.add_argument("--column", default="query", help="the CSV column of the statements")
+    parser.add_argument("--top", type=int, default=20, help="how many tables to print")
+    parser.add_argument("--workers", type=int, default=os.cpu_count(),
+                        help="worker processes of the local cluster")
+    parser.add_argument("--blocksize", default="16MB", help="bytes of log per partition")
+    args = parser.parse_args(argv)
+
+    if args.scheduler:
+        client, cluster = Client(args.scheduler), None
+    else:
+        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+                               host="127.0.0.1", dashboard_address=None)
+        client = Client(cluster)
+    try:
+        texts = read_logs(args.logs, args.format, args.column, args.blocksize)
+        usage = table_usage(texts).compute()
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    print(usage.head(args.top).to_string(index=False))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

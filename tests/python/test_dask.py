@@ -1,0 +1,87 @@
+"""sqltables.dask and examples/query_log_usage.py on a real Dask cluster of
+two worker processes on this machine."""
+import csv
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import dask.bag as db
+import dask.dataframe as dd
+import pandas as pd
+import pytest
+from dask.distributed import Client, LocalCluster, get_task_stream
+
+import sqltables
+from sqltables.dask import references, table_usage
+
+EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "query_log_usage.py"
+
+LOG = [
+    "select * from orders o join customers c on o.cid = c.id",
+    "insert into report.daily select * from orders where id in (select id from returns)",
+    b"select * from orders",
+    "select * from orders; update customers set x = 1 from orders",
+    None,
+    "with o as (select * from orders) select * from o, o as p",
+]
+# Per copy of LOG: statements that read or write each table.
+EXPECTED = {("orders", "read"): 6, ("customers", "read"): 1, ("returns", "read"): 1,
+            ("report.daily", "write"): 1, ("customers", "write"): 1}
+
+
+@pytest.fixture(scope="module")
+def client():
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        yield client
+
+
+def usage_dict(frame):
+    assert list(frame.columns) == ["table", "role", "statements"]
+    return {(t, r): n for t, r, n in frame.itertuples(index=False)}
+
+
+def test_table_usage_of_a_bag_uses_both_workers(client):
+    bag = db.from_sequence(LOG * 40, npartitions=8)
+    with get_task_stream(client) as tasks:
+        usage = table_usage(bag).compute()
+    assert usage_dict(usage) == {key: 40 * n for key, n in EXPECTED.items()}
+    assert usage["statements"].is_monotonic_decreasing
+    assert len({task["worker"] for task in tasks.data}) == 2
+
+
+def test_references_and_a_dataframe_column(client):
+    frame = dd.from_pandas(pd.DataFrame({"query": LOG * 3}), npartitions=3)
+    assert usage_dict(table_usage(frame["query"]).compute()) == {
+        key: 3 * n for key, n in EXPECTED.items()}
+    found = references(db.from_sequence(LOG, npartitions=3)).compute()
+    assert found == [ref for text in LOG if text is not None
+                     for ref in sqltables.references(text)]
+    with pytest.raises(TypeError):
+        table_usage(LOG)
+
+
+def run_example(*args):
+    out = subprocess.run([sys.executable, EXAMPLE, *args], capture_output=True, text=True,
+                         env=os.environ, timeout=300)
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.splitlines()
+    assert lines[0].split() == ["table", "role", "statements"]
+    return {tuple(line.split()[:2]): int(line.split()[2]) for line in lines[1:]}
+
+
+def test_the_example_on_every_log_format(client, tmp_path):
+    texts = [t.decode() if isinstance(t, bytes) else t for t in LOG if t is not None]
+    (tmp_path / "log.nul").write_bytes(b"".join(t.encode() + b"\0" for t in texts))
+    # One statement a record: the update's own FROM stays with it.
+    (tmp_path / "log.sql").write_text(";\n".join(texts))
+    with open(tmp_path / "log.csv", "w", newline="") as out:
+        writer = csv.writer(out)
+        writer.writerow(["user", "query"])
+        writer.writerows(("u", t) for t in texts)
+    logs = [str(tmp_path / name) for name in ("log.nul", "log.sql", "log.csv")]
+    expected = {key: 3 * n for key, n in EXPECTED.items()}
+    assert run_example(*logs, "--scheduler", client.scheduler.address) == expected
+    top = run_example(logs[0], "--workers", "2", "--top", "1")
+    assert top == {("orders", "read"): 6}
