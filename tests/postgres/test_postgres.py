@@ -99,5 +99,5 @@ def test_references_over_pg_stat_statements(pg):
         from pg_stat_statements s, sql_references(s.query) r
         where r.kind = 'table' and s.query !~* 'pg_stat_statements|sql_references'
         group by r.name, r.role order by calls desc, r.name, r.role""")
-    assert rows == [["audit", "write", "1", "2"], ["customers", "read", "1", "2"],
-                    ["orders", "read", "2", "3"], ["customers", "write", "1", "1"]]
+    assert rows == [["orders", "read", "2", "3"], ["audit", "write", "1", "2"],
+                    ["customers", "read", "1", "2"], ["customers", "write", "1", "1"]]
