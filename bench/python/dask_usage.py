@@ -1,7 +1,8 @@
 """Table usage of N statements (the corpus over and over, default
 1,000,000) with sqltables.dask on a local cluster of worker processes:
-wall time, and the processor time each worker spent, which shows how many
-cores the run kept busy. The statements are made on the workers, partition
+wall time; for each worker, the time its tasks ran and the processor time
+it was given, which show how many cores the run kept busy (on a machine
+shared with other work, the second falls short of the first). The statements are made on the workers, partition
 by partition, so that the client ships only the corpus."""
 import argparse
 import itertools
@@ -11,7 +12,7 @@ from pathlib import Path
 
 import dask
 import dask.bag as db
-from dask.distributed import Client, LocalCluster
+from dask.distributed import Client, LocalCluster, get_task_stream
 
 from sqltables.dask import table_usage
 
@@ -49,19 +50,27 @@ def main():
         texts = db.from_sequence(bounds, npartitions=len(bounds)).map_partitions(
             make_texts, dask.delayed(corpus, traverse=False))
         before = client.run(cpu_seconds)
-        start = time.perf_counter()
-        usage = table_usage(texts).compute()
-        wall = time.perf_counter() - start
+        with get_task_stream(client) as stream:
+            start = time.perf_counter()
+            usage = table_usage(texts).compute()
+            wall = time.perf_counter() - start
         after = client.run(cpu_seconds)
 
     busy = {w: after[w] - before[w] for w in after}
+    tasks = dict.fromkeys(busy, 0.0)
+    for task in stream.data:
+        for step in task["startstops"]:
+            if step["action"] == "compute":
+                tasks[task["worker"]] += step["stop"] - step["start"]
     size = sum(len(t.encode("latin-1")) for t in corpus) * args.statements / len(corpus)
     print(f"{args.statements:,} statements ({size / 1e6:,.0f} MB), {len(bounds)} partitions, "
           f"{args.workers} worker processes: {wall:.1f} s wall, "
           f"{args.statements / wall:,.0f} statements/s")
     for worker, seconds in sorted(busy.items()):
-        print(f"  worker {worker}: {seconds:.1f} s of processor time")
-    print(f"cores kept busy: {sum(busy.values()) / wall:.2f}")
+        print(f"  worker {worker}: tasks ran {tasks[worker]:.1f} s, "
+              f"{seconds:.1f} s of processor time")
+    print(f"workers busy at once: {sum(tasks.values()) / wall:.2f}; "
+          f"cores' worth of processor time: {sum(busy.values()) / wall:.2f}")
     print(usage.head(5).to_string(index=False))
 
 
