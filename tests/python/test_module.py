@@ -151,3 +151,15 @@ def test_references_of_odd_input():
 def test_references_pickle_for_other_processes():
     found = sqltables.references("select * from s.t x")
     assert pickle.loads(pickle.dumps(found)) == found
+
+
+def test_the_install_command_gives_an_importable_module(tmp_path):
+    subprocess.run([os.environ["SQLTABLES_CMAKE"], "--install", os.environ["SQLTABLES_BUILD_DIR"],
+                    "--component", "python"], check=True, capture_output=True,
+                   env={**os.environ, "DESTDIR": str(tmp_path)})
+    site = next(tmp_path.rglob("sqltables/__init__.py")).parents[1]
+    out = subprocess.run([sys.executable, "-c", "import sqltables; print(sqltables.__file__,"
+                          " sqltables.tables('select * from a, b c'))"],
+                         env={"PYTHONPATH": str(site)}, capture_output=True, text=True,
+                         check=True).stdout
+    assert out.startswith(str(site)) and out.endswith("['a', 'b c']\n")
