@@ -9,6 +9,7 @@
 #include "miscadmin.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
+#include "utils/memutils.h"
 #include "utils/tuplestore.h"
 
 #include "core_calls.h"
@@ -97,6 +98,7 @@ sqltables_sql_references(PG_FUNCTION_ARGS)
 	MemoryContextCallback *callback = palloc(sizeof(MemoryContextCallback));
 	SqlTablesReferences *found;
 	size_t		count;
+	MemoryContext row_context;
 
 	InitMaterializedSRF(fcinfo, 0);
 	found = sqltables_find_references(VARDATA_ANY(sql), VARSIZE_ANY_EXHDR(sql));
@@ -106,14 +108,20 @@ sqltables_sql_references(PG_FUNCTION_ARGS)
 	callback->arg = found;
 	MemoryContextRegisterResetCallback(CurrentMemoryContext, callback);
 
+	/* A row's values are copied into the tuplestore: made in a context of
+	 * their own and dropped after each row, memory stays that of one row. */
+	row_context = AllocSetContextCreate(CurrentMemoryContext, "sqltables row",
+										ALLOCSET_SMALL_SIZES);
 	count = sqltables_reference_count(found);
 	for (size_t i = 0; i < count; i++)
 	{
 		SqlTablesReference ref;
 		Datum		values[10];
 		bool		nulls[10] = {false};
+		MemoryContext caller;
 
 		CHECK_FOR_INTERRUPTS();
+		caller = MemoryContextSwitchTo(row_context);
 		sqltables_reference(found, i, &ref);
 		values[0] = Int32GetDatum((int32) ref.statement);
 		values[1] = text_datum(ref.role);
@@ -126,7 +134,10 @@ sqltables_sql_references(PG_FUNCTION_ARGS)
 		values[7] = Int64GetDatum((int64) ref.length);
 		values[8] = Int32GetDatum((int32) ref.depth);
 		values[9] = text_datum(ref.clause);
+		MemoryContextSwitchTo(caller);
 		tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
+		MemoryContextReset(row_context);
 	}
+	MemoryContextDelete(row_context);
 	return (Datum) 0;
 }
