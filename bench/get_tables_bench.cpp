@@ -1,5 +1,8 @@
 // Speed of GetTables on the sample statement, a corpus of real statements
-// and generated statements of several shapes and sizes.
+// and generated statements of several shapes and sizes. The sample and the
+// corpus run in every form of the passes (pass_forms.h), side by side, each
+// named by its form ("BM_Sample/avx2"); the rest run in the fastest form the
+// processor has, which their labels name.
 #include <benchmark/benchmark.h>
 
 #if defined(__SSE2__)
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "pass_forms.h"
 #include "statement_normaliser.h"
 #include "uGetTables.h"
 
@@ -89,8 +93,13 @@ std::string WorstCase(bool side_by_side) {
   return statement + nested;
 }
 
+// The label of a benchmark that runs in the fastest form.
+std::string InBestForm(std::string_view label) {
+  return std::string(label) + " " +
+         std::string(sqltables::PassFormName(sqltables::BestPassForm()));
+}
+
 void BM_Sample(benchmark::State& state) { RunOn(state, kSample); }
-BENCHMARK(BM_Sample);
 
 void BM_Corpus(benchmark::State& state) {
   const std::vector<std::string>& corpus = Corpus();
@@ -107,7 +116,6 @@ void BM_Corpus(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() *
                           static_cast<int64_t>(corpus.size()));
 }
-BENCHMARK(BM_Corpus)->Unit(benchmark::kMicrosecond);
 
 // The first pass alone, over the corpus.
 void BM_NormaliseCorpus(benchmark::State& state) {
@@ -123,13 +131,12 @@ void BM_NormaliseCorpus(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_NormaliseCorpus)->Unit(benchmark::kMicrosecond);
 
 void BM_Shape(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
   const std::string statement =
       Shape(shape, static_cast<std::size_t>(state.range(1)));
-  state.SetLabel(kShapeNames[shape]);
+  state.SetLabel(InBestForm(kShapeNames[shape]));
   RunOn(state, statement);
 }
 BENCHMARK(BM_Shape)
@@ -154,7 +161,7 @@ void BM_ShapeFromMemory(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
   const std::string statement =
       Shape(shape, static_cast<std::size_t>(state.range(1)));
-  state.SetLabel(kShapeNames[shape]);
+  state.SetLabel(InBestForm(kShapeNames[shape]));
   std::string result;
   for (auto _ : state) {
     state.PauseTiming();
@@ -172,11 +179,47 @@ BENCHMARK(BM_ShapeFromMemory)
 
 void BM_WorstCase(benchmark::State& state) {
   const std::string statement = WorstCase(state.range(0) != 0);
-  state.SetLabel(state.range(0) ? "side_by_side" : "deepest");
+  state.SetLabel(InBestForm(state.range(0) ? "side_by_side" : "deepest"));
   RunOn(state, statement);
 }
 BENCHMARK(BM_WorstCase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Registers `body` once for each form, under "name/form"; a form the
+// processor cannot run is reported with the instructions it lacks.
+void RegisterInEveryForm(const char* name,
+                         void (*body)(benchmark::State&),
+                         benchmark::TimeUnit unit) {
+  using sqltables::PassForm;
+  for (PassForm form : sqltables::kPassForms) {
+    const std::string full =
+        std::string(name) + "/" + std::string(sqltables::PassFormName(form));
+    benchmark::RegisterBenchmark(
+        full.c_str(),
+        [form, body](benchmark::State& state) {
+          if (!sqltables::UsePassForm(form)) {
+            state.SkipWithError(
+                ("this processor lacks " +
+                 std::string(sqltables::MissingInstructions(form)))
+                    .c_str());
+            return;
+          }
+          body(state);
+          sqltables::UsePassForm(sqltables::BestPassForm());
+        })
+        ->Unit(unit);
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterInEveryForm("BM_Sample", BM_Sample, benchmark::kNanosecond);
+  RegisterInEveryForm("BM_Corpus", BM_Corpus, benchmark::kMicrosecond);
+  RegisterInEveryForm("BM_NormaliseCorpus", BM_NormaliseCorpus,
+                      benchmark::kMicrosecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,7 +1,8 @@
 // Arbitrary bytes through GetTables: it returns, gives the same result twice,
 // gives at the top level the empty text or lines ended by CR LF without the
 // byte 255, and agrees byte for byte with the step-by-step reference, with
-// the passes' forms for 64-byte blocks and with their portable forms.
+// every form of the passes that the processor runs (pass_forms.h), each
+// pass of a form also against its portable form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,9 @@
 
 #include "get_tables_reference.h"
 #include "item_splitter.h"
+#include "pass_forms.h"
+#include "remainder_marker.h"
 #include "statement_normaliser.h"
-#include "wide_support.h"
 #include "uGetTables.h"
 
 namespace {
@@ -36,41 +38,65 @@ void CheckDepth(std::string_view statement, int depth) {
   }
 }
 
-void CheckNormalisers(std::string_view statement) {
-  if (!sqltables::HasWideBlocks()) return;
-  static sqltables::NormalisedStatement wide;
-  static sqltables::NormalisedStatement portable;
-  sqltables::NormaliseStatementWide(statement, wide);
-  sqltables::NormaliseStatementPortable(statement, portable);
-  Check(wide.text == portable.text);
-  Check(wide.selects == portable.selects);
-  Check(wide.froms == portable.froms);
-  static std::string wide_items;
+// The passes of the form now active, called directly, against their
+// portable forms.
+void CheckPasses(std::string_view statement) {
+  using namespace sqltables;
+  auto normalise = NormaliseStatementPortable;
+  auto replace_for_items = ReplaceForItemsPortable;
+  auto mark_remainder = MarkRemainderPortable;
+#if defined(__x86_64__)
+  if (ActivePassForm() == PassForm::kAvx2) {
+    normalise = NormaliseStatementAvx2;
+    replace_for_items = ReplaceForItemsAvx2;
+    mark_remainder = MarkRemainderAvx2;
+  } else if (ActivePassForm() == PassForm::kAvx512) {
+    normalise = NormaliseStatementAvx512;
+    replace_for_items = ReplaceForItemsAvx512;
+    mark_remainder = MarkRemainderAvx512;
+  }
+#endif
+  if (ActivePassForm() == PassForm::kPortable) return;
+
+  static NormalisedStatement form;
+  static NormalisedStatement portable;
+  normalise(statement, form);
+  NormaliseStatementPortable(statement, portable);
+  Check(form.text == portable.text);
+  Check(form.selects == portable.selects);
+  Check(form.froms == portable.froms);
+
+  static std::string form_items;
   static std::string portable_items;
-  const std::size_t room = 2 * statement.size() + sqltables::kReplacementPadding;
-  wide_items.resize(room);
+  const std::size_t room = 2 * statement.size() + kReplacementPadding;
+  form_items.resize(room);
   portable_items.resize(room);
-  const char* wide_end =
-      sqltables::ReplaceForItemsWide(statement, wide_items.data());
+  const char* form_end = replace_for_items(statement, form_items.data());
   const char* portable_end =
-      sqltables::ReplaceForItemsPortable(statement, portable_items.data());
-  Check(std::string_view(wide_items.data(), wide_end - wide_items.data()) ==
+      ReplaceForItemsPortable(statement, portable_items.data());
+  Check(std::string_view(form_items.data(), form_end - form_items.data()) ==
         std::string_view(portable_items.data(),
                          portable_end - portable_items.data()));
+
+  static std::string marked[4];
+  for (std::string& copy : marked) copy.assign(statement.size(), '#');
+  const bool parens =
+      mark_remainder(statement, marked[0].data(), marked[1].data());
+  Check(parens == MarkRemainderPortable(statement, marked[2].data(),
+                                        marked[3].data()));
+  Check(marked[0] == marked[2] && marked[1] == marked[3]);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view statement(reinterpret_cast<const char*>(data), size);
-  CheckNormalisers(statement);
-  CheckDepth(statement, 0);
-  CheckDepth(statement, 1);
-  // The portable forms of the passes, where the wide ones ran above.
-  if (sqltables::HasWideBlocks()) {
-    sqltables::UseWideBlocks(false);
+  // Every form the processor runs, the fastest last so that it stays on.
+  for (sqltables::PassForm form : sqltables::kPassForms) {
+    if (!sqltables::UsePassForm(form)) continue;
+    CheckPasses(statement);
     CheckDepth(statement, 0);
-    sqltables::UseWideBlocks(true);
+    if (form == sqltables::BestPassForm()) CheckDepth(statement, 1);
   }
   return 0;
 }

@@ -9,8 +9,9 @@
 #include "corpus.h"
 #include "get_tables_reference.h"
 #include "item_splitter.h"
+#include "pass_forms.h"
+#include "remainder_marker.h"
 #include "statement_normaliser.h"
-#include "wide_support.h"
 #include "uGetTables.h"
 
 namespace sqltables {
@@ -60,27 +61,6 @@ TEST(Agreement, GeneratedStatements) {
   }
 }
 
-// Where the processor has AVX-512 the tests above check the forms for
-// 64-byte blocks; these check the portable forms as well.
-class PortableAgreement : public ::testing::Test {
- protected:
-  void SetUp() override { UseWideBlocks(false); }
-  void TearDown() override { UseWideBlocks(true); }
-};
-
-TEST_F(PortableAgreement, GeneratedStatementsAndCorpus) {
-  std::mt19937 random(20261216);
-  for (int i = 0; i < 30'000; ++i) {
-    ExpectAgreement(Generate(random, 1 + random() % 40), 0);
-  }
-  for (int i = 0; i < 100; ++i) {
-    ExpectAgreement(Generate(random, 200 + random() % 3000), 0);
-  }
-  for (const corpus::Statement& statement : corpus::Read(SQLTABLES_CORPUS_DIR)) {
-    ExpectAgreement(statement.crlf, 0);
-  }
-}
-
 TEST(Agreement, LongGeneratedStatements) {
   std::mt19937 random(7);
   for (int i = 0; i < 300; ++i) {
@@ -97,42 +77,118 @@ TEST(Agreement, Corpus) {
   }
 }
 
-// The normalisation has a form for processors with AVX-512 that works on
-// blocks of 64 bytes; it must give the text and keywords of the byte-wise
-// form, whatever falls on a block's edge.
-TEST(Agreement, WideNormaliserMatchesPortable) {
-  if (!HasWideBlocks()) GTEST_SKIP() << "this processor has no AVX-512";
-  std::mt19937 random(64);
-  NormalisedStatement wide;
-  NormalisedStatement portable;
-  for (int i = 0; i < 20'000; ++i) {
-    const std::string statement = Generate(random, 1 + random() % 120);
-    NormaliseStatementWide(statement, wide);
-    NormaliseStatementPortable(statement, portable);
-    ASSERT_EQ(wide.text, portable.text)
-        << ::testing::PrintToString(statement);
-    ASSERT_EQ(wide.selects, portable.selects)
-        << ::testing::PrintToString(statement);
-    ASSERT_EQ(wide.froms, portable.froms) << ::testing::PrintToString(statement);
+// Each form of the passes (pass_forms.h) on its own, on every processor
+// that can run it; the tests above run the fastest form.
+class FormAgreement : public ::testing::TestWithParam<PassForm> {
+ protected:
+  void SetUp() override {
+    if (!UsePassForm(GetParam())) {
+      GTEST_SKIP() << "this processor lacks "
+                   << MissingInstructions(GetParam());
+    }
+  }
+  void TearDown() override { UsePassForm(BestPassForm()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormAgreement, ::testing::ValuesIn(kPassForms),
+    [](const auto& info) { return std::string(PassFormName(info.param)); });
+
+TEST_P(FormAgreement, GeneratedStatementsAndCorpus) {
+  std::mt19937 random(20261216);
+  for (int i = 0; i < 30'000; ++i) {
+    ExpectAgreement(Generate(random, 1 + random() % 40), 0);
+  }
+  for (int i = 0; i < 100; ++i) {
+    ExpectAgreement(Generate(random, 200 + random() % 3000), 0);
+  }
+  for (const corpus::Statement& statement : corpus::Read(SQLTABLES_CORPUS_DIR)) {
+    ExpectAgreement(statement.crlf, 0);
   }
 }
 
-// So has the making of the items' text.
-TEST(Agreement, WideItemReplacementsMatchPortable) {
-  if (!HasWideBlocks()) GTEST_SKIP() << "this processor has no AVX-512";
+// The passes of a form that works on blocks, called directly, against their
+// portable forms: the same bytes, keyword positions and answers, whatever
+// falls on a block's edge.
+class BlockFormAgreement : public FormAgreement {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BlockFormAgreement,
+    ::testing::Values(PassForm::kAvx2, PassForm::kAvx512),
+    [](const auto& info) { return std::string(PassFormName(info.param)); });
+
+struct FormPasses {
+  void (*normalise)(std::string_view, NormalisedStatement&);
+  char* (*replace_for_items)(std::string_view, char*);
+  bool (*mark_remainder)(std::string_view, char*, char*);
+};
+
+FormPasses PassesOf(PassForm form) {
+  switch (form) {
+#if defined(__x86_64__)
+    case PassForm::kAvx2:
+      return {NormaliseStatementAvx2, ReplaceForItemsAvx2, MarkRemainderAvx2};
+    case PassForm::kAvx512:
+      return {NormaliseStatementAvx512, ReplaceForItemsAvx512,
+              MarkRemainderAvx512};
+#endif
+    default:
+      return {NormaliseStatementPortable, ReplaceForItemsPortable,
+              MarkRemainderPortable};
+  }
+}
+
+TEST_P(BlockFormAgreement, NormaliserMatchesPortable) {
+  const FormPasses passes = PassesOf(GetParam());
+  std::mt19937 random(64);
+  NormalisedStatement form;
+  NormalisedStatement portable;
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string statement = Generate(random, 1 + random() % 120);
+    passes.normalise(statement, form);
+    NormaliseStatementPortable(statement, portable);
+    ASSERT_EQ(form.text, portable.text) << ::testing::PrintToString(statement);
+    ASSERT_EQ(form.selects, portable.selects)
+        << ::testing::PrintToString(statement);
+    ASSERT_EQ(form.froms, portable.froms) << ::testing::PrintToString(statement);
+  }
+}
+
+TEST_P(BlockFormAgreement, ItemReplacementsMatchPortable) {
+  const FormPasses passes = PassesOf(GetParam());
   std::mt19937 random(65);
-  std::string wide;
+  std::string form;
   std::string portable;
   for (int i = 0; i < 20'000; ++i) {
     const std::string remainder = Generate(random, 1 + random() % 120);
     const std::size_t room = 2 * remainder.size() + kReplacementPadding;
-    wide.assign(room, '\0');
+    form.assign(room, '\0');
     portable.assign(room, '\0');
-    wide.resize(static_cast<std::size_t>(
-        ReplaceForItemsWide(remainder, wide.data()) - wide.data()));
+    form.resize(static_cast<std::size_t>(
+        passes.replace_for_items(remainder, form.data()) - form.data()));
     portable.resize(static_cast<std::size_t>(
         ReplaceForItemsPortable(remainder, portable.data()) - portable.data()));
-    ASSERT_EQ(wide, portable) << ::testing::PrintToString(remainder);
+    ASSERT_EQ(form, portable) << ::testing::PrintToString(remainder);
+  }
+}
+
+// Marking writes the remainder's bytes and nothing around them (the
+// portable form leaves the guards at both ends untouched).
+TEST_P(BlockFormAgreement, RemainderMarkingMatchesPortable) {
+  const FormPasses passes = PassesOf(GetParam());
+  std::mt19937 random(66);
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string remainder = Generate(random, 1 + random() % 120);
+    const std::string guarded(remainder.size() + 2, '#');
+    std::string out[2] = {guarded, guarded};
+    std::string low[2] = {guarded, guarded};
+    const bool parens = passes.mark_remainder(remainder, out[0].data() + 1,
+                                              low[0].data() + 1);
+    const bool expected = MarkRemainderPortable(
+        remainder, out[1].data() + 1, low[1].data() + 1);
+    ASSERT_EQ(parens, expected) << ::testing::PrintToString(remainder);
+    ASSERT_EQ(out[0], out[1]) << ::testing::PrintToString(remainder);
+    ASSERT_EQ(low[0], low[1]) << ::testing::PrintToString(remainder);
   }
 }
 

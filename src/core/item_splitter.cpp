@@ -9,10 +9,10 @@
 #include "keywords.h"
 #include "statement_normaliser.h"
 #include "text.h"
-#include "wide_support.h"
+#include "pass_forms.h"
 
 #if defined(__x86_64__)
-#include "wide_blocks.h"
+#include "blocks_avx512.h"
 #endif
 
 #if defined(__SSE2__)
@@ -224,7 +224,7 @@ class ItemCutter {
   // Reads up to 16 bytes beyond the text.
   void Run() {
 #if defined(__x86_64__)
-    if (HasWideBlocks()) return RunWide();
+    if (ActivePassForm() == PassForm::kAvx512) return RunAvx512();
 #endif
     const std::size_t size = text_.size();
     std::size_t i = 0;
@@ -270,11 +270,12 @@ class ItemCutter {
  private:
 #if defined(__x86_64__)
   // The same walk 64 bytes at a time; the LF of a CR LF is not visited.
-  SQLTABLES_WIDE void RunWide() {
+  SQLTABLES_AVX512 void RunAvx512() {
+    using namespace avx512;
     const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text_.size());
     for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
-      const __m512i v = LoadAt(text_, s);
-      const __m512i next = LoadAt(text_, s + 1);
+      const Bytes v = LoadAt(text_, s);
+      const Bytes next = LoadAt(text_, s + 1);
       const Mask lone_lf = Is(v, '\n') & ~Is(LoadAt(text_, s - 1), '\r');
       Mask starts = 0;
       for (std::string_view keyword : JoinKeywords) {
@@ -353,13 +354,20 @@ void ItemList::Split(std::string_view remainder) {
   text_.resize(2 * remainder.size() + kReplacementPadding);
   char* written;
 #if defined(__x86_64__)
-  if (HasWideBlocks()) {
-    written = ReplaceForItemsWide(remainder, text_.data());
-  } else
-#endif
-  {
-    written = ReplaceForItemsPortable(remainder, text_.data());
+  switch (ActivePassForm()) {
+    case PassForm::kAvx512:
+      written = ReplaceForItemsAvx512(remainder, text_.data());
+      break;
+    case PassForm::kAvx2:
+      written = ReplaceForItemsAvx2(remainder, text_.data());
+      break;
+    default:
+      written = ReplaceForItemsPortable(remainder, text_.data());
+      break;
   }
+#else
+  written = ReplaceForItemsPortable(remainder, text_.data());
+#endif
   const std::string_view text(text_.data(),
                               static_cast<std::size_t>(written - text_.data()));
   ItemCutter(text, items_).Run();

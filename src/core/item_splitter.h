@@ -28,12 +28,13 @@ class ItemList {
 
 // The six replacements that make the items' text, written to `out`, which
 // has room for twice the remainder and kReplacementPadding bytes more;
-// return the end of what they wrote. The two forms Split chooses from: a
-// byte-wise one for every processor, and one that only processors with
-// HasWideBlocks() may run.
+// return the end of what they wrote. The forms Split chooses from
+// (pass_forms.h): a byte-wise one for every processor, and two that only
+// processors that CanRun(kAvx2) or CanRun(kAvx512) may call (x86-64 only).
 inline constexpr std::size_t kReplacementPadding = 64;
 char* ReplaceForItemsPortable(std::string_view remainder, char* out);
-char* ReplaceForItemsWide(std::string_view remainder, char* out);
+char* ReplaceForItemsAvx2(std::string_view remainder, char* out);
+char* ReplaceForItemsAvx512(std::string_view remainder, char* out);
 
 }  // namespace sqltables
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "byte_scan.h"
-#include "wide_support.h"
+#include "pass_forms.h"
 
 namespace sqltables {
 
@@ -328,9 +328,13 @@ void NormaliseStatementPortable(std::string_view statement,
 
 void NormaliseStatement(std::string_view statement, NormalisedStatement& out) {
 #if defined(__x86_64__)
-  if (HasWideBlocks()) {
-    NormaliseStatementWide(statement, out);
-    return;
+  switch (ActivePassForm()) {
+    case PassForm::kAvx512:
+      return NormaliseStatementAvx512(statement, out);
+    case PassForm::kAvx2:
+      return NormaliseStatementAvx2(statement, out);
+    case PassForm::kPortable:
+      break;
   }
 #endif
   NormaliseStatementPortable(statement, out);

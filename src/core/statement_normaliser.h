@@ -34,12 +34,15 @@ struct NormalisedStatement {
 // Fills `out` from `statement`, reusing its storage.
 void NormaliseStatement(std::string_view statement, NormalisedStatement& out);
 
-// The two forms NormaliseStatement chooses from: a byte-wise one for every
-// processor, and one that only processors with HasWideBlocks() may run.
+// The forms NormaliseStatement chooses from (pass_forms.h): a byte-wise one
+// for every processor, and two that only processors that CanRun(kAvx2) or
+// CanRun(kAvx512) may call (x86-64 only).
 void NormaliseStatementPortable(std::string_view statement,
                                 NormalisedStatement& out);
-void NormaliseStatementWide(std::string_view statement,
+void NormaliseStatementAvx2(std::string_view statement,
                             NormalisedStatement& out);
+void NormaliseStatementAvx512(std::string_view statement,
+                              NormalisedStatement& out);
 
 // Room for the text of a statement of `size` bytes, with padding before and
 // after it; returns where the text begins.

@@ -16,11 +16,12 @@
 #include "byte_scan.h"
 #include "item_splitter.h"
 #include "keywords.h"
+#include "remainder_marker.h"
 #include "statement_normaliser.h"
-#include "wide_support.h"
+#include "pass_forms.h"
 
 #if defined(__x86_64__)
-#include "wide_blocks.h"
+#include "blocks_avx512.h"
 #endif
 
 namespace sqltables {
@@ -31,8 +32,6 @@ namespace {
 constexpr std::size_t kMaxRemainder = 30000;
 // The longest alias that an alias line keeps.
 constexpr std::size_t kMaxAlias = 255;
-// Stands for a blank inside quoted text from the FROM remainder on.
-constexpr char kQuotedBlank = '\xFF';
 constexpr std::string_view kNestedSelect = "( select ";
 // Bytes before a replaced nested select that are searched again: one less
 // than the longest pattern sought ("( select ").
@@ -134,64 +133,6 @@ std::optional<TextPos> FindOwnFrom(const std::vector<TextPos>& selects,
   }
 }
 
-#if defined(__x86_64__)
-// MarkRemainder 64 bytes at a time.
-SQLTABLES_WIDE bool MarkRemainderWide(std::string_view remainder, char* out,
-                                      char* low) {
-  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(remainder.size());
-  char open_quote = 0;
-  Mask parens = 0;
-  for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
-    const Mask valid = Below(size - s);
-    const __m512i v = LoadAt(remainder, s);
-    const Mask quoted = QuotedBytes(
-        remainder.data() + s, (Is(v, '\'') | Is(v, '"')) & valid, open_quote);
-    const Mask quoted_blanks = quoted & Is(v, ' ');
-    parens |= Is(v, '(') & valid & ~quoted;
-    const __m512i marked = _mm512_set1_epi8(kQuotedBlank);
-    const Mask upper = _mm512_cmplt_epu8_mask(
-        _mm512_sub_epi8(v, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
-    __m512i lowered = _mm512_mask_add_epi8(v, upper, v, _mm512_set1_epi8(0x20));
-    lowered = _mm512_mask_mov_epi8(lowered, quoted, _mm512_set1_epi8('$'));
-    lowered = _mm512_mask_mov_epi8(lowered, quoted_blanks, marked);
-    _mm512_mask_storeu_epi8(out + s, valid,
-                            _mm512_mask_mov_epi8(v, quoted_blanks, marked));
-    _mm512_mask_storeu_epi8(low + s, valid, lowered);
-  }
-  return parens != 0;
-}
-#endif
-
-// Writes the remainder as typed to `out` and lower-cased to `low`; inside
-// its quoted stretches each blank is marked in both and every other byte
-// masked in `low`. The quote state is clear at its start, since the
-// " from " before it stood outside quotes. True when it holds a "(" outside
-// quotes.
-bool MarkRemainder(std::string_view remainder, char* out, char* low) {
-#if defined(__x86_64__)
-  if (HasWideBlocks()) return MarkRemainderWide(remainder, out, low);
-#endif
-  const std::size_t size = remainder.size();
-  std::memcpy(out, remainder.data(), size);
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = out[i];
-    low[i] = static_cast<char>(c + ((c >= 'A') & (c <= 'Z')) * ('a' - 'A'));
-  }
-  for (std::size_t i = FindEither(remainder, 0, '\'', '"'); i < size;
-       i = FindEither(remainder, i + 1, '\'', '"')) {
-    const char quote = out[i];
-    for (++i; i < size && out[i] != quote; ++i) {
-      if (out[i] == ' ') {
-        out[i] = kQuotedBlank;
-        low[i] = kQuotedBlank;
-      } else {
-        low[i] = '$';
-      }
-    }
-  }
-  return std::memchr(low, '(', size) != nullptr;
-}
-
 // Copies the at most 30000 bytes behind the " from " at `from` into both
 // copies: masked and lower-cased for searching, and with each quoted blank
 // marked in both. True when the remainder holds a "(" outside quotes.
@@ -267,11 +208,12 @@ class ClauseKeywordFinder {
 };
 
 #if defined(__x86_64__)
-SQLTABLES_WIDE std::size_t FirstClauseKeywordWide(std::string_view text) {
+SQLTABLES_AVX512 std::size_t FirstClauseKeywordAvx512(std::string_view text) {
+  using namespace avx512;
   ClauseKeywordFinder finder(text);
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
   for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
-    const __m512i next = LoadAt(text, s + 1);
+    const Bytes next = LoadAt(text, s + 1);
     Mask starts = 0;
     for (std::string_view keyword : ClauseKeywords)
       starts |= Is(next, keyword[1]);
@@ -289,7 +231,8 @@ SQLTABLES_WIDE std::size_t FirstClauseKeywordWide(std::string_view text) {
 // ClauseKeywords, in table order, that occurs in it; npos when none does.
 std::size_t FirstClauseKeyword(std::string_view text) {
 #if defined(__x86_64__)
-  if (HasWideBlocks()) return FirstClauseKeywordWide(text);
+  if (ActivePassForm() == PassForm::kAvx512)
+    return FirstClauseKeywordAvx512(text);
 #endif
   ClauseKeywordFinder finder(text);
   std::size_t i = 0;

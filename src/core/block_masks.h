@@ -1,0 +1,59 @@
+// Masks over blocks of 64 bytes, one bit per byte, shared by the forms of
+// the passes that work on blocks (blocks_avx2.h, blocks_avx512.h).
+#ifndef SQLTABLES_CORE_BLOCK_MASKS_H
+#define SQLTABLES_CORE_BLOCK_MASKS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sqltables {
+
+using Mask = std::uint64_t;
+inline constexpr std::ptrdiff_t kBlock = 64;
+
+// Bits [0, n).
+inline Mask Below(std::ptrdiff_t n) {
+  if (n <= 0) return 0;
+  return n >= kBlock ? ~Mask{0} : (Mask{1} << n) - 1;
+}
+
+// Bits [from, to).
+inline Mask Range(std::ptrdiff_t from, std::ptrdiff_t to) {
+  return Below(to) & ~Below(from);
+}
+
+inline int LowestBit(Mask m) { return __builtin_ctzll(m); }
+
+// Sets a bit of this block's mask, or of the next block's for bits past 63.
+inline void SetBit(Mask& here, Mask& next, int bit) {
+  if (bit < kBlock) {
+    here |= Mask{1} << bit;
+  } else {
+    next |= Mask{1} << (bit - kBlock);
+  }
+}
+
+// The bytes inside quoted stretches of a block, the quotes themselves not
+// counted, shown the quotes of the block (`block` holds its bytes). Either
+// quote opens a stretch that only the same quote closes; `open_quote`
+// carries the quote of a stretch still open from block to block, or 0.
+inline Mask QuotedBytes(const char* block, Mask quotes, char& open_quote) {
+  Mask quoted = 0;
+  int open = -1;  // a stretch open from the block before
+  for (; quotes != 0; quotes &= quotes - 1) {
+    const int j = LowestBit(quotes);
+    if (open_quote == 0) {
+      open_quote = block[j];
+      open = j;
+    } else if (block[j] == open_quote) {
+      quoted |= Range(open + 1, j);
+      open_quote = 0;
+    }
+  }
+  if (open_quote != 0) quoted |= Range(open + 1, kBlock);
+  return quoted;
+}
+
+}  // namespace sqltables
+
+#endif  // SQLTABLES_CORE_BLOCK_MASKS_H

@@ -1,0 +1,189 @@
+// Blocks of 64 bytes in two AVX2 registers (x86-64 only), with the same
+// operations as blocks_avx512.h. Only code that runs when ActivePassForm()
+// is PassForm::kAvx2 or kAvx512 may call what SQLTABLES_AVX2 marks.
+#ifndef SQLTABLES_CORE_BLOCKS_AVX2_H
+#define SQLTABLES_CORE_BLOCKS_AVX2_H
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "block_masks.h"
+
+#define SQLTABLES_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+namespace sqltables::avx2 {
+
+struct Bytes {
+  __m256i low;   // bytes 0 to 31
+  __m256i high;  // bytes 32 to 63
+};
+
+// A block read through a copy: the bytes of `x` from `at` that lie inside
+// it, the others 0. Blocks at the text's ends take this way.
+SQLTABLES_AVX2 inline Bytes LoadThroughCopy(std::string_view x,
+                                            std::ptrdiff_t at) {
+  alignas(32) char copy[kBlock] = {};
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x.size());
+  const std::ptrdiff_t from = std::max<std::ptrdiff_t>(at, 0);
+  const std::ptrdiff_t to = std::min(at + kBlock, size);
+  if (from < to) {
+    std::memcpy(copy + (from - at), x.data() + from,
+                static_cast<std::size_t>(to - from));
+  }
+  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(copy)),
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(copy + 32))};
+}
+
+// The 64 bytes from `at`; those outside `x` read as 0.
+SQLTABLES_AVX2 inline Bytes LoadAt(std::string_view x, std::ptrdiff_t at) {
+  if (at < 0 || static_cast<std::ptrdiff_t>(x.size()) - at < kBlock) {
+    return LoadThroughCopy(x, at);
+  }
+  const char* const p = x.data() + at;
+  return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+}
+
+// One bit per byte whose top bit is set.
+SQLTABLES_AVX2 inline Mask TopBits(Bytes v) {
+  const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.low));
+  const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.high));
+  return Mask{low} | (Mask{high} << 32);
+}
+
+SQLTABLES_AVX2 inline Mask Is(Bytes v, char c) {
+  const __m256i k = _mm256_set1_epi8(c);
+  return TopBits(
+      {_mm256_cmpeq_epi8(v.low, k), _mm256_cmpeq_epi8(v.high, k)});
+}
+
+// A letter in either case.
+SQLTABLES_AVX2 inline Mask IsLetter(Bytes v, char lower) {
+  const __m256i fold = _mm256_set1_epi8(0x20);
+  return Is({_mm256_or_si256(v.low, fold), _mm256_or_si256(v.high, fold)},
+            lower);
+}
+
+SQLTABLES_AVX2 inline Mask IsBlankOrParen(Bytes v) {
+  return Is(v, ' ') | Is(v, '(') | Is(v, ')');
+}
+
+// Bytes up to 32, read unsigned: the larger of such a byte and 32 is 32.
+SQLTABLES_AVX2 inline Mask AtMost32(Bytes v) {
+  const __m256i k = _mm256_set1_epi8(32);
+  return TopBits({_mm256_cmpeq_epi8(_mm256_max_epu8(v.low, k), k),
+                  _mm256_cmpeq_epi8(_mm256_max_epu8(v.high, k), k)});
+}
+
+// 32 bits as 32 bytes: 0xFF where the bit is set, else 0.
+SQLTABLES_AVX2 inline __m256i BytesOfBits(std::uint32_t bits) {
+  // Byte i takes byte i / 8 of the bits, then keeps bit i % 8 of it.
+  const __m256i spread = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(static_cast<int>(bits)),
+      _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202,
+                         0x0303030303030303));
+  const __m256i select = _mm256_set1_epi64x(
+      static_cast<std::int64_t>(0x8040201008040201));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+}
+
+// `v` with the bytes that `where` holds replaced by `c`.
+SQLTABLES_AVX2 inline Bytes ReplaceWhere(Bytes v, Mask where, char c) {
+  if (where == 0) return v;
+  const __m256i k = _mm256_set1_epi8(c);
+  return {_mm256_blendv_epi8(v.low, k,
+                             BytesOfBits(static_cast<std::uint32_t>(where))),
+          _mm256_blendv_epi8(
+              v.high, k, BytesOfBits(static_cast<std::uint32_t>(where >> 32)))};
+}
+
+// 32 bytes with their letters A to Z in lower case: a letter is a byte
+// whose distance above "A" is at most 25.
+SQLTABLES_AVX2 inline __m256i LowerAscii(__m256i v) {
+  const __m256i distance = _mm256_sub_epi8(v, _mm256_set1_epi8('A'));
+  const __m256i upper = _mm256_cmpeq_epi8(
+      _mm256_min_epu8(distance, _mm256_set1_epi8(25)), distance);
+  return _mm256_add_epi8(v,
+                         _mm256_and_si256(upper, _mm256_set1_epi8(0x20)));
+}
+
+SQLTABLES_AVX2 inline Bytes LowerAscii(Bytes v) {
+  return {LowerAscii(v.low), LowerAscii(v.high)};
+}
+
+// Stores the first `n` bytes of `v` (n at most 64) at `out`.
+SQLTABLES_AVX2 inline void StoreFirst(char* out, Bytes v, std::ptrdiff_t n) {
+  if (n >= kBlock) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v.low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v.high);
+    return;
+  }
+  alignas(32) char copy[kBlock];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(copy), v.low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(copy + 32), v.high);
+  if (n > 0) std::memcpy(out, copy, static_cast<std::size_t>(n));
+}
+
+// For each set of kept bytes among eight, the shuffle that moves them to
+// the front, in order (index 0x80 makes a 0 byte).
+inline constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned kept = 0; kept < 256; ++kept) {
+    std::uint64_t shuffle = 0x8080808080808080;
+    int to = 0;
+    for (int from = 0; from < 8; ++from) {
+      if ((kept >> from) & 1) {
+        shuffle &= ~(std::uint64_t{0xFF} << (8 * to));
+        shuffle |= std::uint64_t(from) << (8 * to);
+        ++to;
+      }
+    }
+    table[kept] = shuffle;
+  }
+  return table;
+}();
+
+// Packs the kept bytes of 16 (two sets of eight) to `out`; returns the end.
+SQLTABLES_AVX2 inline char* Pack16(char* out, __m128i v, unsigned kept) {
+  const unsigned low = kept & 0xFF;
+  const unsigned high = (kept >> 8) & 0xFF;
+  // The second set's indices point eight bytes on.
+  const __m128i shuffle =
+      _mm_set_epi64x(static_cast<std::int64_t>(kPackShuffles[high] +
+                                               0x0808080808080808),
+                     static_cast<std::int64_t>(kPackShuffles[low]));
+  const __m128i packed = _mm_shuffle_epi8(v, shuffle);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+  out += __builtin_popcount(low);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                   _mm_unpackhi_epi64(packed, packed));
+  return out + __builtin_popcount(high);
+}
+
+// Writes the bytes whose bits `kept` holds, in order, at `out`, and returns
+// the end of them. Up to 64 bytes from `out` are written.
+SQLTABLES_AVX2 inline char* Pack(char* out, Bytes v, Mask kept) {
+  if (kept == ~Mask{0}) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v.low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v.high);
+    return out + kBlock;
+  }
+  out = Pack16(out, _mm256_castsi256_si128(v.low),
+               static_cast<unsigned>(kept & 0xFFFF));
+  out = Pack16(out, _mm256_extracti128_si256(v.low, 1),
+               static_cast<unsigned>((kept >> 16) & 0xFFFF));
+  out = Pack16(out, _mm256_castsi256_si128(v.high),
+               static_cast<unsigned>((kept >> 32) & 0xFFFF));
+  return Pack16(out, _mm256_extracti128_si256(v.high, 1),
+                static_cast<unsigned>(kept >> 48));
+}
+
+}  // namespace sqltables::avx2
+
+#endif  // SQLTABLES_CORE_BLOCKS_AVX2_H

@@ -1,0 +1,27 @@
+// The two copies of a FROM remainder that the extraction searches and cuts.
+#ifndef SQLTABLES_CORE_REMAINDER_MARKER_H
+#define SQLTABLES_CORE_REMAINDER_MARKER_H
+
+#include <string_view>
+
+namespace sqltables {
+
+// Stands for a blank inside quoted text from the FROM remainder on.
+inline constexpr char kQuotedBlank = '\xFF';
+
+// Writes the remainder as typed to `out` and lower-cased to `low` (each
+// with room for its bytes); inside its quoted stretches each blank is
+// marked in both and every other byte masked with "$" in `low`. The quote
+// state is clear at its start, since the " from " before it stood outside
+// quotes. True when it holds a "(" outside quotes.
+bool MarkRemainder(std::string_view remainder, char* out, char* low);
+
+// The forms MarkRemainder chooses from (pass_forms.h); the last two only
+// for processors that CanRun(kAvx2) or CanRun(kAvx512) (x86-64 only).
+bool MarkRemainderPortable(std::string_view remainder, char* out, char* low);
+bool MarkRemainderAvx2(std::string_view remainder, char* out, char* low);
+bool MarkRemainderAvx512(std::string_view remainder, char* out, char* low);
+
+}  // namespace sqltables
+
+#endif  // SQLTABLES_CORE_REMAINDER_MARKER_H
