@@ -1,10 +1,14 @@
-// Masks over blocks of 64 bytes, one bit per byte, shared by the forms of
-// the passes that work on blocks (blocks_avx2.h, blocks_avx512.h).
+// Masks over blocks of 64 bytes, one bit per byte, and the reading of a
+// block's bytes, shared by the forms of the passes that work on blocks
+// (blocks_avx2.h, blocks_avx512.h).
 #ifndef SQLTABLES_CORE_BLOCK_MASKS_H
 #define SQLTABLES_CORE_BLOCK_MASKS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace sqltables {
 
@@ -52,6 +56,32 @@ inline Mask QuotedBytes(const char* block, Mask quotes, char& open_quote) {
   }
   if (open_quote != 0) quoted |= Range(open + 1, kBlock);
   return quoted;
+}
+
+// How far before and after its block a pass may read.
+inline constexpr std::ptrdiff_t kMargin = 8;
+
+// Room for a block and its margins.
+struct BlockCopy {
+  alignas(64) char bytes[kBlock + 2 * kMargin];
+};
+
+// Where the bytes of `x` from `s - kMargin` to `s + kBlock + kMargin` can be
+// read, the pointer returned standing for byte `s`: the text itself away
+// from its ends; near them `copy`, holding those bytes with 0 for the ones
+// outside the text, so that nothing outside it is read.
+inline const char* BytesAround(std::string_view x, std::ptrdiff_t s,
+                               BlockCopy& copy) {
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x.size());
+  if (s >= kMargin && size - s >= kBlock + kMargin) return x.data() + s;
+  std::memset(copy.bytes, 0, sizeof copy.bytes);
+  const std::ptrdiff_t from = std::max<std::ptrdiff_t>(s - kMargin, 0);
+  const std::ptrdiff_t to = std::min(s + kBlock + kMargin, size);
+  if (from < to) {
+    std::memcpy(copy.bytes + (from - (s - kMargin)), x.data() + from,
+                static_cast<std::size_t>(to - from));
+  }
+  return copy.bytes + kMargin;
 }
 
 }  // namespace sqltables

@@ -6,7 +6,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,32 +23,6 @@ struct Bytes {
   __m256i high;  // bytes 32 to 63
 };
 
-// A block read through a copy: the bytes of `x` from `at` that lie inside
-// it, the others 0. Blocks at the text's ends take this way.
-SQLTABLES_AVX2 inline Bytes LoadThroughCopy(std::string_view x,
-                                            std::ptrdiff_t at) {
-  alignas(32) char copy[kBlock] = {};
-  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x.size());
-  const std::ptrdiff_t from = std::max<std::ptrdiff_t>(at, 0);
-  const std::ptrdiff_t to = std::min(at + kBlock, size);
-  if (from < to) {
-    std::memcpy(copy + (from - at), x.data() + from,
-                static_cast<std::size_t>(to - from));
-  }
-  return {_mm256_load_si256(reinterpret_cast<const __m256i*>(copy)),
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(copy + 32))};
-}
-
-// The 64 bytes from `at`; those outside `x` read as 0.
-SQLTABLES_AVX2 inline Bytes LoadAt(std::string_view x, std::ptrdiff_t at) {
-  if (at < 0 || static_cast<std::ptrdiff_t>(x.size()) - at < kBlock) {
-    return LoadThroughCopy(x, at);
-  }
-  const char* const p = x.data() + at;
-  return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
-}
-
 // One bit per byte whose top bit is set.
 SQLTABLES_AVX2 inline Mask TopBits(Bytes v) {
   const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.low));
@@ -57,28 +30,69 @@ SQLTABLES_AVX2 inline Mask TopBits(Bytes v) {
   return Mask{low} | (Mask{high} << 32);
 }
 
-SQLTABLES_AVX2 inline Mask Is(Bytes v, char c) {
+// Reads the bytes around the block at `s` of `x`, up to kMargin before and
+// after it: from the text itself away from its ends, else from a copy.
+class BlockReader {
+ public:
+  BlockReader(std::string_view x, std::ptrdiff_t s)
+      : at_(BytesAround(x, s, copy_)) {}
+
+  // The 64 bytes from `s + offset`; those outside the text read as 0.
+  SQLTABLES_AVX2 Bytes Load(std::ptrdiff_t offset) const {
+    const char* const p = at_ + offset;
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+  }
+
+ private:
+  BlockCopy copy_;
+  const char* at_;
+};
+
+// A mask held as bytes, 0xFF for a set bit, until it is read as a Mask:
+// masks combined before that take one instruction per 32 bytes.
+struct ByteMask {
+  Bytes bytes;
+  SQLTABLES_AVX2 operator Mask() const { return TopBits(bytes); }
+};
+
+SQLTABLES_AVX2 inline ByteMask operator&(ByteMask a, ByteMask b) {
+  return {{_mm256_and_si256(a.bytes.low, b.bytes.low),
+           _mm256_and_si256(a.bytes.high, b.bytes.high)}};
+}
+
+SQLTABLES_AVX2 inline ByteMask operator|(ByteMask a, ByteMask b) {
+  return {{_mm256_or_si256(a.bytes.low, b.bytes.low),
+           _mm256_or_si256(a.bytes.high, b.bytes.high)}};
+}
+
+SQLTABLES_AVX2 inline ByteMask operator~(ByteMask a) {
+  const __m256i all = _mm256_set1_epi8(-1);
+  return {{_mm256_xor_si256(a.bytes.low, all),
+           _mm256_xor_si256(a.bytes.high, all)}};
+}
+
+SQLTABLES_AVX2 inline ByteMask Is(Bytes v, char c) {
   const __m256i k = _mm256_set1_epi8(c);
-  return TopBits(
-      {_mm256_cmpeq_epi8(v.low, k), _mm256_cmpeq_epi8(v.high, k)});
+  return {{_mm256_cmpeq_epi8(v.low, k), _mm256_cmpeq_epi8(v.high, k)}};
 }
 
 // A letter in either case.
-SQLTABLES_AVX2 inline Mask IsLetter(Bytes v, char lower) {
+SQLTABLES_AVX2 inline ByteMask IsLetter(Bytes v, char lower) {
   const __m256i fold = _mm256_set1_epi8(0x20);
   return Is({_mm256_or_si256(v.low, fold), _mm256_or_si256(v.high, fold)},
             lower);
 }
 
-SQLTABLES_AVX2 inline Mask IsBlankOrParen(Bytes v) {
+SQLTABLES_AVX2 inline ByteMask IsBlankOrParen(Bytes v) {
   return Is(v, ' ') | Is(v, '(') | Is(v, ')');
 }
 
 // Bytes up to 32, read unsigned: the larger of such a byte and 32 is 32.
-SQLTABLES_AVX2 inline Mask AtMost32(Bytes v) {
+SQLTABLES_AVX2 inline ByteMask AtMost32(Bytes v) {
   const __m256i k = _mm256_set1_epi8(32);
-  return TopBits({_mm256_cmpeq_epi8(_mm256_max_epu8(v.low, k), k),
-                  _mm256_cmpeq_epi8(_mm256_max_epu8(v.high, k), k)});
+  return {{_mm256_cmpeq_epi8(_mm256_max_epu8(v.low, k), k),
+           _mm256_cmpeq_epi8(_mm256_max_epu8(v.high, k), k)}};
 }
 
 // 32 bits as 32 bytes: 0xFF where the bit is set, else 0.
@@ -174,14 +188,19 @@ SQLTABLES_AVX2 inline char* Pack(char* out, Bytes v, Mask kept) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v.high);
     return out + kBlock;
   }
-  out = Pack16(out, _mm256_castsi256_si128(v.low),
-               static_cast<unsigned>(kept & 0xFFFF));
-  out = Pack16(out, _mm256_extracti128_si256(v.low, 1),
-               static_cast<unsigned>((kept >> 16) & 0xFFFF));
-  out = Pack16(out, _mm256_castsi256_si128(v.high),
-               static_cast<unsigned>((kept >> 32) & 0xFFFF));
-  return Pack16(out, _mm256_extracti128_si256(v.high, 1),
-                static_cast<unsigned>(kept >> 48));
+  if (kept == 0) return out;
+  // Passes pack a block in pieces, so only the quarters of 16 bytes that
+  // hold kept bytes are visited.
+  alignas(32) char block[kBlock];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(block), v.low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(block + 32), v.high);
+  const int last = (63 - __builtin_clzll(kept)) / 16;
+  for (int q = LowestBit(kept) / 16; q <= last; ++q) {
+    out = Pack16(out,
+                 _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16 * q)),
+                 static_cast<unsigned>((kept >> (16 * q)) & 0xFFFF));
+  }
+  return out;
 }
 
 }  // namespace sqltables::avx2

@@ -31,6 +31,22 @@ SQLTABLES_AVX512 inline Bytes LoadAt(std::string_view x, std::ptrdiff_t at) {
   return _mm512_maskz_loadu_epi8(inside, base);
 }
 
+// Reads the bytes around the block at `s` of `x`: masked loads read
+// nothing outside the text.
+class BlockReader {
+ public:
+  BlockReader(std::string_view x, std::ptrdiff_t s) : x_(x), s_(s) {}
+
+  // The 64 bytes from `s + offset`; those outside the text read as 0.
+  SQLTABLES_AVX512 Bytes Load(std::ptrdiff_t offset) const {
+    return LoadAt(x_, s_ + offset);
+  }
+
+ private:
+  std::string_view x_;
+  std::ptrdiff_t s_;
+};
+
 SQLTABLES_AVX512 inline Mask Is(Bytes v, char c) {
   return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
 }
