@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "block_masks.h"
 #include "byte_scan.h"
 #include "keywords.h"
 #include "statement_normaliser.h"
 #include "text.h"
 #include "pass_forms.h"
 
-#if defined(__x86_64__)
-#include "blocks_avx512.h"
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -224,7 +222,10 @@ class ItemCutter {
   // Reads up to 16 bytes beyond the text.
   void Run() {
 #if defined(__x86_64__)
-    if (ActivePassForm() == PassForm::kAvx512) return RunAvx512();
+    // With AVX2, the walk 16 bytes at a time below is as fast: the texts
+    // cut are mostly short.
+    if (ActivePassForm() == PassForm::kAvx512)
+      return RunInBlocks(ItemCutEventsAvx512);
 #endif
     const std::size_t size = text_.size();
     std::size_t i = 0;
@@ -269,20 +270,12 @@ class ItemCutter {
 
  private:
 #if defined(__x86_64__)
-  // The same walk 64 bytes at a time; the LF of a CR LF is not visited.
-  SQLTABLES_AVX512 void RunAvx512() {
-    using namespace avx512;
+  // The same walk by blocks of 64 bytes; `events` gives the bytes of a
+  // block to visit.
+  void RunInBlocks(std::uint64_t (*events)(std::string_view, std::ptrdiff_t)) {
     const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text_.size());
     for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
-      const Bytes v = LoadAt(text_, s);
-      const Bytes next = LoadAt(text_, s + 1);
-      const Mask lone_lf = Is(v, '\n') & ~Is(LoadAt(text_, s - 1), '\r');
-      Mask starts = 0;
-      for (std::string_view keyword : JoinKeywords) {
-        starts |= IsLetter(next, keyword[1]);
-      }
-      const Mask events = Is(v, '\r') | lone_lf | (Is(v, ' ') & starts);
-      for (Mask m = events & Below(size - s); m != 0; m &= m - 1) {
+      for (Mask m = events(text_, s); m != 0; m &= m - 1) {
         Visit(static_cast<std::size_t>(s + LowestBit(m)));
       }
     }

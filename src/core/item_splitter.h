@@ -3,6 +3,7 @@
 #define SQLTABLES_CORE_ITEM_SPLITTER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ inline constexpr std::size_t kReplacementPadding = 64;
 char* ReplaceForItemsPortable(std::string_view remainder, char* out);
 char* ReplaceForItemsAvx2(std::string_view remainder, char* out);
 char* ReplaceForItemsAvx512(std::string_view remainder, char* out);
+
+// The bytes of the 64 from `s` of the items' text that their cutting
+// visits, as bits: line breaks (not the LF of a CR LF), and blanks before
+// a byte that may begin the word of a join keyword. Only for processors
+// that CanRun(kAvx512) (x86-64 only).
+std::uint64_t ItemCutEventsAvx512(std::string_view text, std::ptrdiff_t s);
 
 }  // namespace sqltables
 

@@ -5,6 +5,7 @@
 
 #include "blocks_avx512.h"
 #include "item_splitter.h"
+#include "keywords.h"
 #include "remainder_marker.h"
 #include "statement_normaliser.h"
 
@@ -14,6 +15,7 @@ namespace sqltables {
 
 namespace avx512 {
 #include "item_splitter_blocks.inc"
+#include "keyword_search_blocks.inc"
 #include "remainder_marker_blocks.inc"
 #include "statement_normaliser_blocks.inc"
 }  // namespace avx512
@@ -30,6 +32,16 @@ SQLTABLES_AVX512 char* ReplaceForItemsAvx512(std::string_view remainder, char* o
 SQLTABLES_AVX512 bool MarkRemainderAvx512(std::string_view remainder, char* out,
                                   char* low) {
   return avx512::MarkInBlocks(remainder, out, low);
+}
+
+SQLTABLES_AVX512 std::uint64_t ItemCutEventsAvx512(std::string_view text,
+                                          std::ptrdiff_t s) {
+  return avx512::CutEventsInBlock(text, s);
+}
+
+SQLTABLES_AVX512 std::uint64_t ClauseKeywordStartsAvx512(std::string_view search,
+                                              std::ptrdiff_t s) {
+  return avx512::ClauseStartsInBlock(search, s);
 }
 
 }  // namespace sqltables

@@ -1,7 +1,10 @@
-// The two copies of a FROM remainder that the extraction searches and cuts.
+// The two copies of a FROM remainder that the extraction searches and cuts,
+// and the search for the clause keyword that ends it.
 #ifndef SQLTABLES_CORE_REMAINDER_MARKER_H
 #define SQLTABLES_CORE_REMAINDER_MARKER_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace sqltables {
@@ -21,6 +24,12 @@ bool MarkRemainder(std::string_view remainder, char* out, char* low);
 bool MarkRemainderPortable(std::string_view remainder, char* out, char* low);
 bool MarkRemainderAvx2(std::string_view remainder, char* out, char* low);
 bool MarkRemainderAvx512(std::string_view remainder, char* out, char* low);
+
+// The blanks of the 64 bytes from `s` of the search copy that stand before
+// a byte that begins the word of a clause keyword (keywords.h), as bits.
+// Only for processors that CanRun(kAvx512) (x86-64 only).
+std::uint64_t ClauseKeywordStartsAvx512(std::string_view search,
+                                        std::ptrdiff_t s);
 
 }  // namespace sqltables
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "block_masks.h"
 #include "byte_scan.h"
 #include "item_splitter.h"
 #include "keywords.h"
@@ -20,9 +21,6 @@
 #include "statement_normaliser.h"
 #include "pass_forms.h"
 
-#if defined(__x86_64__)
-#include "blocks_avx512.h"
-#endif
 
 namespace sqltables {
 
@@ -208,16 +206,15 @@ class ClauseKeywordFinder {
 };
 
 #if defined(__x86_64__)
-SQLTABLES_AVX512 std::size_t FirstClauseKeywordAvx512(std::string_view text) {
-  using namespace avx512;
+// The search by blocks of 64 bytes; `starts` gives the blanks of a block
+// that stand before a byte that begins a keyword's word.
+std::size_t FirstClauseKeywordInBlocks(
+    std::string_view text,
+    std::uint64_t (*starts)(std::string_view, std::ptrdiff_t)) {
   ClauseKeywordFinder finder(text);
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
   for (std::ptrdiff_t s = 0; s < size; s += kBlock) {
-    const Bytes next = LoadAt(text, s + 1);
-    Mask starts = 0;
-    for (std::string_view keyword : ClauseKeywords)
-      starts |= Is(next, keyword[1]);
-    for (Mask m = Is(LoadAt(text, s), ' ') & starts; m != 0; m &= m - 1) {
+    for (Mask m = starts(text, s); m != 0; m &= m - 1) {
       if (!finder.Visit(static_cast<std::size_t>(s + LowestBit(m)))) {
         return finder.At();
       }
@@ -231,8 +228,10 @@ SQLTABLES_AVX512 std::size_t FirstClauseKeywordAvx512(std::string_view text) {
 // ClauseKeywords, in table order, that occurs in it; npos when none does.
 std::size_t FirstClauseKeyword(std::string_view text) {
 #if defined(__x86_64__)
+  // With AVX2, the search 16 bytes at a time below is as fast: the texts
+  // searched are mostly short.
   if (ActivePassForm() == PassForm::kAvx512)
-    return FirstClauseKeywordAvx512(text);
+    return FirstClauseKeywordInBlocks(text, ClauseKeywordStartsAvx512);
 #endif
   ClauseKeywordFinder finder(text);
   std::size_t i = 0;
