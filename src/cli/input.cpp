@@ -28,6 +28,8 @@ bool Input::Open(const std::string& path) {
     return false;
   }
   owned_ = true;
+  // Large reads: a batch of statements costs fewer system calls.
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
   return true;
 }
 

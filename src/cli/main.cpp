@@ -13,12 +13,14 @@
 #include "elapsed_time.h"
 #include "input.h"
 #include "json_output.h"
+#include "ordered_runner.h"
 #include "references/references.h"
 #include "uGetTables.h"
 
 namespace {
 
 using sqltables::cli::Input;
+using sqltables::cli::OrderedRunner;
 using sqltables::cli::ToCrLf;
 using sqltables::cli::ToLf;
 
@@ -34,6 +36,7 @@ struct Options {
   bool json = false;
   int repeat = 1;
   bool timed = false;
+  unsigned jobs = 0;  // threads; 0 for one per processor
 };
 
 void Write(std::string_view bytes) {
@@ -59,46 +62,50 @@ void Extract(std::string_view statement, const Options& options,
                sqltables::FormatElapsed(elapsed.count()).c_str());
 }
 
-// The table references of `script`, as text lines or one JSON line.
-void ProcessReferences(std::string_view script, const Options& options,
-                       const sqltables::cli::InputName& name) {
-  static sqltables::ScriptReferences refs;  // reused across a batch
-  static std::string out;
+// Appends the table references of `script` to `out`, as text lines or one
+// JSON line.
+void AppendReferences(std::string_view script, const Options& options,
+                      const sqltables::cli::InputName& name, std::string& out) {
+  thread_local sqltables::ScriptReferences refs;  // reused across a batch
   sqltables::FindReferences(script, refs);
-  out.clear();
   if (options.json) {
     sqltables::cli::AppendReferencesJson(name, refs, out);
   } else {
     sqltables::cli::AppendReferenceLines(refs, out);
   }
-  Write(out);
 }
 
-void ProcessStatement(std::string_view statement, const Options& options,
-                      const sqltables::cli::InputName& name) {
-  static std::string result;  // reused: a batch allocates nothing per statement
+// Appends the output for one statement to `out`. Runs on any thread.
+void AppendResult(std::string_view statement, const Options& options,
+                  const sqltables::cli::InputName& name, std::string& out) {
+  // Reused: a batch allocates nothing per statement.
+  thread_local std::string result;
   if (options.all) {
-    ProcessReferences(statement, options, name);
-    if (options.null_separated && !options.json) Write(std::string_view("\0", 1));
+    AppendReferences(statement, options, name, out);
+    if (options.null_separated && !options.json) out += '\0';
     return;
   }
   if (options.json) {
-    static std::string line;
     Extract(options.raw ? statement : std::string_view(ToCrLf(statement)),
             options, result);
-    line.clear();
-    sqltables::cli::AppendTablesJson(name, result, line);
-    Write(line);
+    sqltables::cli::AppendTablesJson(name, result, out);
     return;
   }
   if (options.raw) {
     Extract(statement, options, result);
-    Write(result);
+    out += result;
   } else {
     Extract(ToCrLf(statement), options, result);
-    Write(ToLf(result));
+    out += ToLf(result);
   }
-  if (options.null_separated) Write(std::string_view("\0", 1));
+  if (options.null_separated) out += '\0';
+}
+
+// The threads to extract on: timed extraction runs on one, so that the
+// times reported are those of one statement at a time.
+unsigned ThreadsFor(const Options& options) {
+  if (options.timed) return 1;
+  return options.jobs > 0 ? options.jobs : sqltables::cli::ProcessorCount();
 }
 
 // Processes every input; returns false when one could not be read.
@@ -110,6 +117,22 @@ bool ProcessFiles(const Options& options) {
   bool all_read = true;
   bool first = true;
   std::string statement;
+  // Messages go out at their place among the results.
+  const auto report = [&all_read](const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "gettables: %s\n", message.c_str());
+    all_read = false;
+  };
+  OrderedRunner runner(
+      ThreadsFor(options),
+      [&options](const OrderedRunner::Record& record, std::string& out) {
+        AppendResult(record.bytes, options, {record.source, record.index},
+                     out);
+      },
+      Write,
+      [&report](std::uint64_t record, const char* what) {
+        report("statement " + std::to_string(record) + ": " + what);
+      });
   for (const std::string& path : options.files) {
     Input input(options.null_separated);
     long record = 0;
@@ -117,21 +140,20 @@ bool ProcessFiles(const Options& options) {
       while (input.Next(statement)) {
         if (headers) {
           const std::string name = path == "-" ? "standard input" : path;
-          Write((first ? "==> " : "\n==> ") + name + " <==\n");
+          runner.AddInOrder([header = (first ? "==> " : "\n==> ") + name +
+                                      " <==\n"] { Write(header); });
         }
         first = false;
-        const sqltables::cli::InputName name{
-            path, options.null_separated ? record++ : -1};
-        ProcessStatement(statement, options, name);
+        runner.Add(statement, path, options.null_separated ? record++ : -1);
       }
     }
     if (!input.Error().empty()) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "gettables: %s: %s\n", path.c_str(),
-                   input.Error().c_str());
-      all_read = false;
+      runner.AddInOrder([&report, message = path + ": " + input.Error()] {
+        report(message);
+      });
     }
   }
+  runner.Finish();
   return all_read;
 }
 
@@ -180,6 +202,11 @@ int main(int argc, char** argv) {
                  "result once, report the time on stderr")
       ->type_name("N")
       ->check(CLI::Range(1, INT_MAX).description(""));
+  app.add_option("-j,--jobs", options.jobs,
+                 "Extract on N threads (default: one per\n"
+                 "processor); the output stays in order")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024).description(""));
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 
