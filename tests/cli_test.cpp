@@ -170,6 +170,30 @@ TEST_F(GettablesTool, UnreadableInputIsReportedAndTheRestDone) {
             "gettables: dir: Is a directory\n");
 }
 
+// The output, the messages and the status do not depend on the threads.
+TEST_F(GettablesTool, ThreadsChangeNothingButTheSpeed) {
+  std::string batch;
+  for (int i = 0; i < 3000; ++i) {
+    batch += i % 7 == 0 ? "" : "select * from t" + std::to_string(i) +
+                                   (i % 3 ? " a, (select x from s) b" : "\r\n");
+    batch += '\0';
+  }
+  batch += "select * from last_without_nul";
+  WriteFile("a.sql", "select * from t1");
+  WriteFile("b.sql", "select * from t2, t3");
+  for (const char* args : {"-0 --raw", "-0", "a.sql missing.sql - b.sql",
+                           "-0 a.sql missing.sql - b.sql"}) {
+    SCOPED_TRACE(args);
+    const RunResult one = Run("-j 1 " + std::string(args), batch);
+    for (const char* jobs : {"-j 2", "-j 5", ""}) {
+      const RunResult many = Run(jobs + (" " + std::string(args)), batch);
+      EXPECT_EQ(many.status, one.status) << jobs;
+      EXPECT_EQ(many.out, one.out) << jobs;
+      EXPECT_EQ(many.err, one.err) << jobs;
+    }
+  }
+}
+
 TEST_F(GettablesTool, EmptyAndBinaryInputs) {
   WriteFile("empty.sql", "");
   const RunResult empty = Run("empty.sql");
@@ -219,7 +243,7 @@ TEST_F(GettablesTool, RepeatReportsTheTime) {
 
 TEST_F(GettablesTool, BadUsageExitsWithTwo) {
   for (const char* args : {"--repeat 0", "--repeat -1", "--repeat abc",
-                           "--repeat", "--no-such-option"}) {
+                           "--repeat", "--no-such-option", "-j 0", "-j x"}) {
     const RunResult r = Run(args, "select * from t");
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;

@@ -1,0 +1,125 @@
+// The ordered runner: outputs in record order whatever the threads, memory
+// bounded, and a failing record affecting only itself.
+#include "ordered_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sqltables::cli {
+namespace {
+
+// Records of assorted sizes: empty ones, and one larger than a batch.
+std::vector<std::string> MakeRecords(int count) {
+  std::mt19937 random(12);
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t size = i == count / 2 ? (1 << 20) : random() % 300;
+    records.push_back(std::string(size, static_cast<char>('a' + i % 26)));
+  }
+  return records;
+}
+
+// Each record's output: its size and first byte, on a line.
+void Describe(std::string_view record, std::string& out) {
+  out += std::to_string(record.size());
+  out += record.empty() ? '-' : record[0];
+  out += '\n';
+}
+
+// Runs `records` through a runner of `threads` threads, with an action
+// after every 1000th record; returns all that was written, in order.
+std::string RunAll(unsigned threads, const std::vector<std::string>& records,
+                   OrderedRunner::Convert convert) {
+  std::string written;
+  OrderedRunner runner(
+      threads, std::move(convert),
+      [&written](std::string_view bytes) { written += bytes; },
+      [&written](std::uint64_t record, const char* what) {
+        written.append("failed ").append(std::to_string(record));
+        written.append(": ").append(what).append("\n");
+      });
+  std::string record;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    record = records[i];
+    runner.Add(record);
+    if (i % 1000 == 999) {
+      runner.AddInOrder([&written, i] {
+        written.append("after ").append(std::to_string(i + 1)).append("\n");
+      });
+    }
+  }
+  runner.Finish();
+  return written;
+}
+
+TEST(OrderedRunner, WritesInRecordOrderWhateverTheThreads) {
+  const std::vector<std::string> records = MakeRecords(20'000);
+  const std::string expected = RunAll(1, records, Describe);
+  EXPECT_NE(expected.find("after 20000\n"), std::string::npos);
+  for (unsigned threads : {2u, 3u, 8u}) {
+    EXPECT_EQ(RunAll(threads, records, Describe), expected)
+        << threads << " threads";
+  }
+}
+
+TEST(OrderedRunner, AFailingRecordAffectsOnlyItself) {
+  std::vector<std::string> records = MakeRecords(3000);
+  records[0] = records[1234] = records[2999] = "bad";
+  const auto convert = [](std::string_view record, std::string& out) {
+    out += "partial ";  // dropped when the record fails
+    if (record == "bad") throw std::runtime_error("no good");
+    out.resize(out.size() - 8);
+    Describe(record, out);
+  };
+  const std::string expected = RunAll(1, records, convert);
+  EXPECT_EQ(expected.rfind("failed 1: no good\n", 0), 0u);
+  EXPECT_NE(expected.find("\nfailed 1235: no good\n"), std::string::npos);
+  EXPECT_EQ(expected.find("partial"), std::string::npos);
+  for (unsigned threads : {2u, 4u}) {
+    EXPECT_EQ(RunAll(threads, records, convert), expected)
+        << threads << " threads";
+  }
+}
+
+// However slow the conversion, records handed in but not yet written stay
+// within the window: no queue grows with the input.
+TEST(OrderedRunner, RecordsInFlightStayBounded) {
+  constexpr unsigned kThreads = 3;
+  std::atomic<std::uint64_t> added{0};
+  std::atomic<std::uint64_t> written{0};
+  std::atomic<std::uint64_t> most_in_flight{0};
+  OrderedRunner runner(
+      kThreads,
+      [&](std::string_view, std::string& out) {
+        const std::uint64_t in_flight = added - written;
+        std::uint64_t most = most_in_flight;
+        while (in_flight > most &&
+               !most_in_flight.compare_exchange_weak(most, in_flight)) {
+        }
+        volatile int spin = 0;
+        for (int i = 0; i < 300; ++i) spin = spin + i;
+        out += '\n';
+      },
+      [&](std::string_view bytes) { written += bytes.size(); },
+      [](std::uint64_t, const char*) {});
+  for (int i = 0; i < 50'000; ++i) {
+    ++added;
+    std::string record(1, 'x');
+    runner.Add(record);
+  }
+  runner.Finish();
+  EXPECT_EQ(written, 50'000u);
+  // The window: four batches of at most 256 records per thread, and the
+  // batch being filled.
+  EXPECT_LE(most_in_flight, (kThreads * 4 + 1) * 256u);
+}
+
+TEST(OrderedRunner, CountsProcessors) { EXPECT_GE(ProcessorCount(), 1u); }
+
+}  // namespace
+}  // namespace sqltables::cli
