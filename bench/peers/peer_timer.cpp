@@ -3,6 +3,9 @@
 // gettables --all --json writes ("references"); or the PostgreSQL parser
 // (libpg_query), which parses each statement into a tree and collects the
 // relation names in it.
+// "gettables:FORM" runs GetTables with its passes in that form
+// (pass_forms.h: portable, avx2, avx512bw, avx512); plain "gettables" in the
+// fastest form the processor has.
 //
 // Output, tab-separated, one line per statement: file, median nanoseconds
 // per call, 1 when the engine gave a list (0 when it refused), the names.
@@ -13,12 +16,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "corpus.h"
 #include "json_output.h"
 #include "references/references.h"
+#include "pass_forms.h"
 #include "uGetTables.h"
 
 namespace {
@@ -92,11 +97,31 @@ double MedianNanoseconds(F&& call, int runs) {
 
 }  // namespace
 
+// Sets the form of the passes that `engine` ("gettables:FORM") names; false
+// for an engine this tool does not know or a form the processor lacks.
+bool ChooseForm(std::string_view engine) {
+  constexpr std::string_view kPrefix = "gettables:";
+  if (engine == "gettables") return true;
+  sqltables::PassForm form;
+  if (engine.substr(0, kPrefix.size()) != kPrefix ||
+      !sqltables::PassFormNamed(engine.substr(kPrefix.size()), form)) {
+    return false;
+  }
+  if (!sqltables::UsePassForm(form)) {
+    std::fprintf(stderr, "peer_timer: this processor lacks %s\n",
+                 std::string(sqltables::MissingInstructions(form)).c_str());
+    return false;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   const std::string engine = argc == 3 ? argv[1] : "";
-  if (engine != "gettables" && engine != "pg_query" && engine != "references") {
+  if (engine != "pg_query" && engine != "references" && !ChooseForm(engine)) {
     std::fprintf(stderr,
-                 "usage: peer_timer gettables|references|pg_query CORPUS_DIR\n");
+                 "usage: peer_timer gettables[:FORM]|references|pg_query "
+                 "CORPUS_DIR
+");
     return 2;
   }
   const bool pg = engine == "pg_query";

@@ -20,6 +20,13 @@ out=build/peers
 mkdir -p "$out"
 build/bench/peer_timer gettables bench/corpus >"$out/gettables.tsv"
 build/bench/peer_timer pg_query bench/corpus >"$out/pg_query.tsv"
+# GetTables in each form of its passes that this processor runs.
+forms=()
+for form in portable avx2 avx512; do
+  if build/bench/peer_timer "gettables:$form" bench/corpus >"$out/gettables-$form.tsv" 2>/dev/null; then
+    forms+=("$form")
+  fi
+done
 /usr/bin/python3 bench/peers/sqlglot_timer.py bench/corpus >"$out/sqlglot.tsv"
 if command -v npm >/dev/null && npm install --silent --prefix "$out" node-sql-parser@5 >/dev/null 2>&1; then
   NODE_PATH="$out/node_modules" node bench/peers/node_sql_parser_timer.js bench/corpus >"$out/node-sql-parser.tsv"
@@ -35,3 +42,15 @@ machine="$(lscpu | sed -n 's/^Model name: *//p' | head -n 1), $(nproc) cores, $(
   "PostgreSQL parser (libpg_query)"="$out/pg_query.tsv" \
   "sqlglot $(/usr/bin/python3 -c 'import sqlglot; print(sqlglot.__version__)')"="$out/sqlglot.tsv" \
   "${node_peer[@]}"
+
+# The PostgreSQL parser against each form, from the same run.
+total() { awk -F'\t' '$1 == "total" { print $2 }' "$1"; }
+pg=$(total "$out/pg_query.tsv")
+echo
+echo "| GetTables form | whole corpus | PostgreSQL parser / GetTables |"
+echo "| --- | --- | --- |"
+for form in "${forms[@]}"; do
+  t=$(total "$out/gettables-$form.tsv")
+  awk -v f="$form" -v t="$t" -v pg="$pg" \
+    'BEGIN { printf "| %s | %.3f ms | %.1f x |\n", f, t / 1e6, pg / t }'
+done

@@ -30,23 +30,87 @@ SQLTABLES_AVX2 inline Mask TopBits(Bytes v) {
   return Mask{low} | (Mask{high} << 32);
 }
 
+// Indices for ShiftBytes: entry 32 + j holds j for j in [0, 32), and 0x80,
+// which makes a 0 byte, around them.
+inline constexpr std::array<std::int8_t, 96> kShiftIndices = [] {
+  std::array<std::int8_t, 96> table{};
+  for (int j = 0; j < 96; ++j) {
+    table[j] = j >= 32 && j < 64 ? static_cast<std::int8_t>(j - 32)
+                                 : static_cast<std::int8_t>(-128);
+  }
+  return table;
+}();
+
+// Byte i of the result is byte i + d of `v`, or 0 where i + d lies outside
+// [0, 32); d in (-32, 32).
+SQLTABLES_AVX2 inline __m256i ShiftBytes(__m256i v, std::ptrdiff_t d) {
+  const __m256i index = _mm256_loadu_si256(
+      reinterpret_cast<const __m256i*>(kShiftIndices.data() + 32 + d));
+  // The shuffle reads within each 16-byte lane, so the bytes that come
+  // from the other lane are taken from a copy with the lanes swapped.
+  const __m256i same_lane = _mm256_shuffle_epi8(v, index);
+  const __m256i other_lane =
+      _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x01), index);
+  const __m256i lane_bit = _mm256_set1_epi8(0x10);
+  const __m256i positions =
+      _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                       30, 31);
+  const __m256i crosses = _mm256_cmpeq_epi8(
+      _mm256_and_si256(_mm256_xor_si256(index, positions), lane_bit),
+      lane_bit);
+  return _mm256_blendv_epi8(same_lane, other_lane, crosses);
+}
+
+// The 32 bytes of `x` from `at`, those outside it read as 0; `x` holds 32
+// bytes or more. Near its ends the 32 bytes at the end are read and
+// shifted into place: building the bytes in memory first would make the
+// loads wait for the stores.
+SQLTABLES_AVX2 inline __m256i LoadHalf(std::string_view x, std::ptrdiff_t at) {
+  const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x.size());
+  if (at >= 0 && size - at >= 32) [[likely]] {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.data() + at));
+  }
+  if (at <= -32 || at >= size) return _mm256_setzero_si256();
+  if (at < 0) {
+    return ShiftBytes(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.data())), at);
+  }
+  const std::ptrdiff_t last = size - 32;
+  return ShiftBytes(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.data() + last)),
+      at - last);
+}
+
 // Reads the bytes around the block at `s` of `x`, up to kMargin before and
-// after it: from the text itself away from its ends, else from a copy.
+// after it: away from the text's ends straight from the text, near them
+// half by half (LoadHalf), and from a copy for a text under 32 bytes.
 class BlockReader {
  public:
-  BlockReader(std::string_view x, std::ptrdiff_t s)
-      : at_(BytesAround(x, s, copy_)) {}
+  BlockReader(std::string_view x, std::ptrdiff_t s) : x_(x), s_(s) {
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x.size());
+    if (s >= kMargin && size - s >= kBlock + kMargin) {
+      at_ = x.data() + s;
+    } else if (size < 32) {
+      at_ = BytesAround(x, s, copy_);
+    }
+  }
 
   // The 64 bytes from `s + offset`; those outside the text read as 0.
   SQLTABLES_AVX2 Bytes Load(std::ptrdiff_t offset) const {
-    const char* const p = at_ + offset;
-    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+    if (at_ != nullptr) {
+      const char* const p = at_ + offset;
+      return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+    }
+    return {LoadHalf(x_, s_ + offset), LoadHalf(x_, s_ + offset + 32)};
   }
 
  private:
+  std::string_view x_;
+  std::ptrdiff_t s_;
+  const char* at_ = nullptr;  // where byte s can be read, if it can
   BlockCopy copy_;
-  const char* at_;
 };
 
 // A mask held as bytes, 0xFF for a set bit, until it is read as a Mask:
