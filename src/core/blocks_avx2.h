@@ -181,6 +181,12 @@ SQLTABLES_AVX2 inline Bytes ReplaceWhere(Bytes v, Mask where, char c) {
               v.high, k, BytesOfBits(static_cast<std::uint32_t>(where >> 32)))};
 }
 
+SQLTABLES_AVX2 inline Bytes ReplaceWhere(Bytes v, ByteMask where, char c) {
+  const __m256i k = _mm256_set1_epi8(c);
+  return {_mm256_blendv_epi8(v.low, k, where.bytes.low),
+          _mm256_blendv_epi8(v.high, k, where.bytes.high)};
+}
+
 // 32 bytes with their letters A to Z in lower case: a letter is a byte
 // whose distance above "A" is at most 25.
 SQLTABLES_AVX2 inline __m256i LowerAscii(__m256i v) {
@@ -209,7 +215,9 @@ SQLTABLES_AVX2 inline void StoreFirst(char* out, Bytes v, std::ptrdiff_t n) {
 }
 
 // For each set of kept bytes among eight, the shuffle that moves them to
-// the front, in order (index 0x80 makes a 0 byte).
+// the front, in order, read from bytes `from` on (index 0x80 makes a 0
+// byte): from 0 for the first eight bytes of 16, from 8 for the second.
+template <int kFrom>
 inline constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
   std::array<std::uint64_t, 256> table{};
   for (unsigned kept = 0; kept < 256; ++kept) {
@@ -218,7 +226,7 @@ inline constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
     for (int from = 0; from < 8; ++from) {
       if ((kept >> from) & 1) {
         shuffle &= ~(std::uint64_t{0xFF} << (8 * to));
-        shuffle |= std::uint64_t(from) << (8 * to);
+        shuffle |= std::uint64_t(kFrom + from) << (8 * to);
         ++to;
       }
     }
@@ -229,18 +237,20 @@ inline constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
 
 // Packs the kept bytes of 16 (two sets of eight) to `out`; returns the end.
 SQLTABLES_AVX2 inline char* Pack16(char* out, __m128i v, unsigned kept) {
+  if (kept == 0xFFFF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    return out + 16;
+  }
   const unsigned low = kept & 0xFF;
-  const unsigned high = (kept >> 8) & 0xFF;
-  // The second set's indices point eight bytes on.
-  const __m128i shuffle =
-      _mm_set_epi64x(static_cast<std::int64_t>(kPackShuffles[high] +
-                                               0x0808080808080808),
-                     static_cast<std::int64_t>(kPackShuffles[low]));
+  const unsigned high = kept >> 8;
+  const __m128i shuffle = _mm_castpd_si128(_mm_loadh_pd(
+      _mm_castsi128_pd(_mm_loadl_epi64(
+          reinterpret_cast<const __m128i*>(&kPackShuffles<0>[low]))),
+      reinterpret_cast<const double*>(&kPackShuffles<8>[high])));
   const __m128i packed = _mm_shuffle_epi8(v, shuffle);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
   out += __builtin_popcount(low);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
-                   _mm_unpackhi_epi64(packed, packed));
+  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(packed));
   return out + __builtin_popcount(high);
 }
 
@@ -252,17 +262,17 @@ SQLTABLES_AVX2 inline char* Pack(char* out, Bytes v, Mask kept) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v.high);
     return out + kBlock;
   }
-  if (kept == 0) return out;
-  // Passes pack a block in pieces, so only the quarters of 16 bytes that
-  // hold kept bytes are visited.
-  alignas(32) char block[kBlock];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(block), v.low);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(block + 32), v.high);
-  const int last = (63 - __builtin_clzll(kept)) / 16;
-  for (int q = LowestBit(kept) / 16; q <= last; ++q) {
-    out = Pack16(out,
-                 _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16 * q)),
-                 static_cast<unsigned>((kept >> (16 * q)) & 0xFFFF));
+  // Passes pack a block in pieces: quarters without kept bytes are skipped.
+  const auto quarter = [&kept](int q) {
+    return static_cast<unsigned>((kept >> (16 * q)) & 0xFFFF);
+  };
+  if (quarter(0)) out = Pack16(out, _mm256_castsi256_si128(v.low), quarter(0));
+  if (quarter(1)) {
+    out = Pack16(out, _mm256_extracti128_si256(v.low, 1), quarter(1));
+  }
+  if (quarter(2)) out = Pack16(out, _mm256_castsi256_si128(v.high), quarter(2));
+  if (quarter(3)) {
+    out = Pack16(out, _mm256_extracti128_si256(v.high, 1), quarter(3));
   }
   return out;
 }
