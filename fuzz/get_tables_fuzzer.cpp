@@ -50,6 +50,10 @@ void CheckPasses(std::string_view statement) {
     normalise = NormaliseStatementAvx2;
     replace_for_items = ReplaceForItemsAvx2;
     mark_remainder = MarkRemainderAvx2;
+  } else if (ActivePassForm() == PassForm::kAvx512Bw) {
+    normalise = NormaliseStatementAvx512Bw;
+    replace_for_items = ReplaceForItemsAvx512Bw;
+    mark_remainder = MarkRemainderAvx512Bw;
   } else if (ActivePassForm() == PassForm::kAvx512) {
     normalise = NormaliseStatementAvx512;
     replace_for_items = ReplaceForItemsAvx512;

@@ -114,7 +114,7 @@ class BlockFormAgreement : public FormAgreement {};
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, BlockFormAgreement,
-    ::testing::Values(PassForm::kAvx2, PassForm::kAvx512),
+    ::testing::Values(PassForm::kAvx2, PassForm::kAvx512Bw, PassForm::kAvx512),
     [](const auto& info) { return std::string(PassFormName(info.param)); });
 
 struct FormPasses {
@@ -128,6 +128,9 @@ FormPasses PassesOf(PassForm form) {
 #if defined(__x86_64__)
     case PassForm::kAvx2:
       return {NormaliseStatementAvx2, ReplaceForItemsAvx2, MarkRemainderAvx2};
+    case PassForm::kAvx512Bw:
+      return {NormaliseStatementAvx512Bw, ReplaceForItemsAvx512Bw,
+              MarkRemainderAvx512Bw};
     case PassForm::kAvx512:
       return {NormaliseStatementAvx512, ReplaceForItemsAvx512,
               MarkRemainderAvx512};

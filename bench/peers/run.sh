@@ -22,7 +22,7 @@ build/bench/peer_timer gettables bench/corpus >"$out/gettables.tsv"
 build/bench/peer_timer pg_query bench/corpus >"$out/pg_query.tsv"
 # GetTables in each form of its passes that this processor runs.
 forms=()
-for form in portable avx2 avx512; do
+for form in portable avx2 avx512bw avx512; do
   if build/bench/peer_timer "gettables:$form" bench/corpus >"$out/gettables-$form.tsv" 2>/dev/null; then
     forms+=("$form")
   fi

@@ -1,6 +1,8 @@
-// Blocks of 64 bytes in one AVX-512 register (x86-64 only). Only code that
-// runs when ActivePassForm() is PassForm::kAvx512 may call what
-// SQLTABLES_AVX512 marks.
+// Blocks of 64 bytes in one AVX-512 register (x86-64 only): the operations
+// of AVX-512 F/BW (namespace avx512bw, marked SQLTABLES_AVX512BW), and the
+// packing of VBMI2 (namespace avx512, SQLTABLES_AVX512). Only code that
+// runs when ActivePassForm() is PassForm::kAvx512Bw or kAvx512 may call
+// them.
 #ifndef SQLTABLES_CORE_BLOCKS_AVX512_H
 #define SQLTABLES_CORE_BLOCKS_AVX512_H
 
@@ -12,15 +14,17 @@
 
 #include "block_masks.h"
 
+#define SQLTABLES_AVX512BW \
+  __attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,popcnt")))
 #define SQLTABLES_AVX512 \
   __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
 
-namespace sqltables::avx512 {
+namespace sqltables::avx512bw {
 
 using Bytes = __m512i;
 
 // The 64 bytes from `at`; those outside `x` read as 0.
-SQLTABLES_AVX512 inline Bytes LoadAt(std::string_view x, std::ptrdiff_t at) {
+SQLTABLES_AVX512BW inline Bytes LoadAt(std::string_view x, std::ptrdiff_t at) {
   const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(x.size());
   const Mask inside = Range(-at, size - at);
   if (inside == 0) return _mm512_setzero_si512();
@@ -38,7 +42,7 @@ class BlockReader {
   BlockReader(std::string_view x, std::ptrdiff_t s) : x_(x), s_(s) {}
 
   // The 64 bytes from `s + offset`; those outside the text read as 0.
-  SQLTABLES_AVX512 Bytes Load(std::ptrdiff_t offset) const {
+  SQLTABLES_AVX512BW Bytes Load(std::ptrdiff_t offset) const {
     return LoadAt(x_, s_ + offset);
   }
 
@@ -47,43 +51,74 @@ class BlockReader {
   std::ptrdiff_t s_;
 };
 
-SQLTABLES_AVX512 inline Mask Is(Bytes v, char c) {
+SQLTABLES_AVX512BW inline Mask Is(Bytes v, char c) {
   return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
 }
 
 // A letter in either case.
-SQLTABLES_AVX512 inline Mask IsLetter(Bytes v, char lower) {
+SQLTABLES_AVX512BW inline Mask IsLetter(Bytes v, char lower) {
   return Is(_mm512_or_si512(v, _mm512_set1_epi8(0x20)), lower);
 }
 
-SQLTABLES_AVX512 inline Mask IsBlankOrParen(Bytes v) {
+SQLTABLES_AVX512BW inline Mask IsBlankOrParen(Bytes v) {
   return Is(v, ' ') | Is(v, '(') | Is(v, ')');
 }
 
 // Bytes up to 32, read unsigned.
-SQLTABLES_AVX512 inline Mask AtMost32(Bytes v) {
+SQLTABLES_AVX512BW inline Mask AtMost32(Bytes v) {
   return _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(32));
 }
 
 // `v` with the bytes that `where` holds replaced by `c`.
-SQLTABLES_AVX512 inline Bytes ReplaceWhere(Bytes v, Mask where, char c) {
+SQLTABLES_AVX512BW inline Bytes ReplaceWhere(Bytes v, Mask where, char c) {
   return _mm512_mask_mov_epi8(v, where, _mm512_set1_epi8(c));
 }
 
 // `v` with its letters A to Z in lower case.
-SQLTABLES_AVX512 inline Bytes LowerAscii(Bytes v) {
+SQLTABLES_AVX512BW inline Bytes LowerAscii(Bytes v) {
   const Mask upper = _mm512_cmplt_epu8_mask(
       _mm512_sub_epi8(v, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
   return _mm512_mask_add_epi8(v, upper, v, _mm512_set1_epi8(0x20));
 }
 
 // Stores the first `n` bytes of `v` (n at most 64) at `out`.
-SQLTABLES_AVX512 inline void StoreFirst(char* out, Bytes v, std::ptrdiff_t n) {
+SQLTABLES_AVX512BW inline void StoreFirst(char* out, Bytes v, std::ptrdiff_t n) {
   _mm512_mask_storeu_epi8(out, Below(n), v);
+}
+
+// Packs the kept bytes of the 16 from byte 16 * kQuarter of `v` to `out`;
+// returns the end. Without a byte compress, the bytes are widened to 32
+// bits, compressed, and narrowed again.
+template <int kQuarter>
+SQLTABLES_AVX512BW inline char* PackQuarter(char* out, Bytes v, Mask kept) {
+  const auto quarter = static_cast<__mmask16>(kept >> (16 * kQuarter));
+  if (quarter == 0) return out;
+  // The zero-masking forms with every lane on: the plain ones draw GCC 12's
+  // warnings about their undefined pass-through operand.
+  const __m512i wide = _mm512_maskz_cvtepu8_epi32(
+      0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, kQuarter));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm512_maskz_cvtepi32_epi8(
+                       0xFFFF, _mm512_maskz_compress_epi32(quarter, wide)));
+  return out + __builtin_popcount(quarter);
 }
 
 // Writes the bytes whose bits `kept` holds, in order, at `out`, and returns
 // the end of them. Up to 64 bytes from `out` are written.
+SQLTABLES_AVX512BW inline char* Pack(char* out, Bytes v, Mask kept) {
+  out = PackQuarter<0>(out, v, kept);
+  out = PackQuarter<1>(out, v, kept);
+  out = PackQuarter<2>(out, v, kept);
+  return PackQuarter<3>(out, v, kept);
+}
+
+}  // namespace sqltables::avx512bw
+
+namespace sqltables::avx512 {
+
+using namespace avx512bw;
+
+// Pack in one instruction.
 SQLTABLES_AVX512 inline char* Pack(char* out, Bytes v, Mask kept) {
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, v));
   return out + __builtin_popcountll(kept);

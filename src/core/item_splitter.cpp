@@ -224,8 +224,8 @@ class ItemCutter {
 #if defined(__x86_64__)
     // With AVX2, the walk 16 bytes at a time below is as fast: the texts
     // cut are mostly short.
-    if (ActivePassForm() == PassForm::kAvx512)
-      return RunInBlocks(ItemCutEventsAvx512);
+    if (ActivePassForm() >= PassForm::kAvx512Bw)
+      return RunInBlocks(ItemCutEventsAvx512Bw);
 #endif
     const std::size_t size = text_.size();
     std::size_t i = 0;
@@ -350,6 +350,9 @@ void ItemList::Split(std::string_view remainder) {
   switch (ActivePassForm()) {
     case PassForm::kAvx512:
       written = ReplaceForItemsAvx512(remainder, text_.data());
+      break;
+    case PassForm::kAvx512Bw:
+      written = ReplaceForItemsAvx512Bw(remainder, text_.data());
       break;
     case PassForm::kAvx2:
       written = ReplaceForItemsAvx2(remainder, text_.data());

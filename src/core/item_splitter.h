@@ -31,17 +31,18 @@ class ItemList {
 // has room for twice the remainder and kReplacementPadding bytes more;
 // return the end of what they wrote. The forms Split chooses from
 // (pass_forms.h): a byte-wise one for every processor, and two that only
-// processors that CanRun(kAvx2) or CanRun(kAvx512) may call (x86-64 only).
+// processors that CanRun(kAvx2), kAvx512Bw or kAvx512 may call (x86-64 only).
 inline constexpr std::size_t kReplacementPadding = 64;
 char* ReplaceForItemsPortable(std::string_view remainder, char* out);
 char* ReplaceForItemsAvx2(std::string_view remainder, char* out);
+char* ReplaceForItemsAvx512Bw(std::string_view remainder, char* out);
 char* ReplaceForItemsAvx512(std::string_view remainder, char* out);
 
 // The bytes of the 64 from `s` of the items' text that their cutting
 // visits, as bits: line breaks (not the LF of a CR LF), and blanks before
 // a byte that may begin the word of a join keyword. Only for processors
-// that CanRun(kAvx512) (x86-64 only).
-std::uint64_t ItemCutEventsAvx512(std::string_view text, std::ptrdiff_t s);
+// that CanRun(kAvx512Bw) (x86-64 only).
+std::uint64_t ItemCutEventsAvx512Bw(std::string_view text, std::ptrdiff_t s);
 
 }  // namespace sqltables
 

@@ -19,9 +19,11 @@ std::string FindMissing(PassForm form) {
   __builtin_cpu_init();
   switch (form) {
     case PassForm::kAvx512:
+      need(__builtin_cpu_supports("avx512vbmi2"), "avx512vbmi2");
+      [[fallthrough]];
+    case PassForm::kAvx512Bw:
       need(__builtin_cpu_supports("avx512f"), "avx512f");
       need(__builtin_cpu_supports("avx512bw"), "avx512bw");
-      need(__builtin_cpu_supports("avx512vbmi2"), "avx512vbmi2");
       [[fallthrough]];
     case PassForm::kAvx2:
       need(__builtin_cpu_supports("avx2"), "avx2");
@@ -40,9 +42,9 @@ std::string FindMissing(PassForm form) {
 
 // Worked out once: the processor does not change.
 const std::string& Missing(PassForm form) {
-  static const std::string missing[] = {FindMissing(PassForm::kPortable),
-                                        FindMissing(PassForm::kAvx2),
-                                        FindMissing(PassForm::kAvx512)};
+  static const std::string missing[] = {
+      FindMissing(PassForm::kPortable), FindMissing(PassForm::kAvx2),
+      FindMissing(PassForm::kAvx512Bw), FindMissing(PassForm::kAvx512)};
   return missing[static_cast<int>(form)];
 }
 
@@ -57,6 +59,8 @@ std::string_view PassFormName(PassForm form) {
   switch (form) {
     case PassForm::kAvx2:
       return "avx2";
+    case PassForm::kAvx512Bw:
+      return "avx512bw";
     case PassForm::kAvx512:
       return "avx512";
     case PassForm::kPortable:
@@ -78,8 +82,9 @@ bool PassFormNamed(std::string_view name, PassForm& form) {
 std::string_view MissingInstructions(PassForm form) { return Missing(form); }
 
 PassForm BestPassForm() {
-  if (CanRun(PassForm::kAvx512)) return PassForm::kAvx512;
-  if (CanRun(PassForm::kAvx2)) return PassForm::kAvx2;
+  for (auto form = kPassForms.rbegin(); form != kPassForms.rend(); ++form) {
+    if (CanRun(*form)) return *form;
+  }
   return PassForm::kPortable;
 }
 

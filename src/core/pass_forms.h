@@ -9,17 +9,20 @@ namespace sqltables {
 
 // Each pass has a portable form; the hot ones also have forms that work on
 // blocks of bytes with the vector instructions of x86-64 processors. Every
-// form gives the same bytes.
+// form gives the same bytes. In order: a processor that runs a form runs
+// the ones before it.
 enum class PassForm {
   kPortable,
-  kAvx2,    // AVX2 with BMI1/BMI2 and POPCNT, 32 bytes per instruction
-  kAvx512,  // AVX-512 F/BW with VBMI2 (and the above), 64 bytes
+  kAvx2,      // AVX2 with BMI1/BMI2 and POPCNT, 32 bytes per instruction
+  kAvx512Bw,  // AVX-512 F/BW (and the above), 64 bytes
+  kAvx512,    // AVX-512 F/BW with VBMI2, which packs bytes at once
 };
 
-inline constexpr std::array<PassForm, 3> kPassForms = {
-    PassForm::kPortable, PassForm::kAvx2, PassForm::kAvx512};
+inline constexpr std::array<PassForm, 4> kPassForms = {
+    PassForm::kPortable, PassForm::kAvx2, PassForm::kAvx512Bw,
+    PassForm::kAvx512};
 
-// "portable", "avx2" or "avx512".
+// "portable", "avx2", "avx512bw" or "avx512".
 std::string_view PassFormName(PassForm form);
 
 // The form named so by PassFormName; false for an unknown name.

@@ -19,16 +19,17 @@ namespace avx2 {
 }  // namespace avx2
 
 SQLTABLES_AVX2 void NormaliseStatementAvx2(std::string_view statement,
-                                       NormalisedStatement& out) {
+                                           NormalisedStatement& out) {
   avx2::NormaliseInBlocks(statement, out);
 }
 
-SQLTABLES_AVX2 char* ReplaceForItemsAvx2(std::string_view remainder, char* out) {
+SQLTABLES_AVX2 char* ReplaceForItemsAvx2(std::string_view remainder,
+                                         char* out) {
   return avx2::ReplaceInBlocks(remainder, out);
 }
 
 SQLTABLES_AVX2 bool MarkRemainderAvx2(std::string_view remainder, char* out,
-                                  char* low) {
+                                      char* low) {
   return avx2::MarkInBlocks(remainder, out, low);
 }
 

@@ -1,11 +1,11 @@
 // The forms of the passes that work on blocks of 64 bytes, for processors
-// with AVX-512 with its byte and VBMI2 instructions: a block in one register.
+// with AVX-512 with its byte and VBMI2 instructions: a block in one register,
+// packed in one instruction.
 // Only called where CanRun(PassForm::kAvx512).
 #if defined(__x86_64__)
 
 #include "blocks_avx512.h"
 #include "item_splitter.h"
-#include "keywords.h"
 #include "remainder_marker.h"
 #include "statement_normaliser.h"
 
@@ -15,33 +15,23 @@ namespace sqltables {
 
 namespace avx512 {
 #include "item_splitter_blocks.inc"
-#include "keyword_search_blocks.inc"
 #include "remainder_marker_blocks.inc"
 #include "statement_normaliser_blocks.inc"
 }  // namespace avx512
 
 SQLTABLES_AVX512 void NormaliseStatementAvx512(std::string_view statement,
-                                       NormalisedStatement& out) {
+                                               NormalisedStatement& out) {
   avx512::NormaliseInBlocks(statement, out);
 }
 
-SQLTABLES_AVX512 char* ReplaceForItemsAvx512(std::string_view remainder, char* out) {
+SQLTABLES_AVX512 char* ReplaceForItemsAvx512(std::string_view remainder,
+                                             char* out) {
   return avx512::ReplaceInBlocks(remainder, out);
 }
 
 SQLTABLES_AVX512 bool MarkRemainderAvx512(std::string_view remainder, char* out,
-                                  char* low) {
+                                          char* low) {
   return avx512::MarkInBlocks(remainder, out, low);
-}
-
-SQLTABLES_AVX512 std::uint64_t ItemCutEventsAvx512(std::string_view text,
-                                          std::ptrdiff_t s) {
-  return avx512::CutEventsInBlock(text, s);
-}
-
-SQLTABLES_AVX512 std::uint64_t ClauseKeywordStartsAvx512(std::string_view search,
-                                              std::ptrdiff_t s) {
-  return avx512::ClauseStartsInBlock(search, s);
 }
 
 }  // namespace sqltables

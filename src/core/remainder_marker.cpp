@@ -34,6 +34,8 @@ bool MarkRemainder(std::string_view remainder, char* out, char* low) {
   switch (ActivePassForm()) {
     case PassForm::kAvx512:
       return MarkRemainderAvx512(remainder, out, low);
+    case PassForm::kAvx512Bw:
+      return MarkRemainderAvx512Bw(remainder, out, low);
     case PassForm::kAvx2:
       return MarkRemainderAvx2(remainder, out, low);
     case PassForm::kPortable:

@@ -20,16 +20,17 @@ inline constexpr char kQuotedBlank = '\xFF';
 bool MarkRemainder(std::string_view remainder, char* out, char* low);
 
 // The forms MarkRemainder chooses from (pass_forms.h); the last two only
-// for processors that CanRun(kAvx2) or CanRun(kAvx512) (x86-64 only).
+// for processors that CanRun(kAvx2), kAvx512Bw or kAvx512 (x86-64 only).
 bool MarkRemainderPortable(std::string_view remainder, char* out, char* low);
 bool MarkRemainderAvx2(std::string_view remainder, char* out, char* low);
+bool MarkRemainderAvx512Bw(std::string_view remainder, char* out, char* low);
 bool MarkRemainderAvx512(std::string_view remainder, char* out, char* low);
 
 // The blanks of the 64 bytes from `s` of the search copy that stand before
 // a byte that begins the word of a clause keyword (keywords.h), as bits.
-// Only for processors that CanRun(kAvx512) (x86-64 only).
-std::uint64_t ClauseKeywordStartsAvx512(std::string_view search,
-                                        std::ptrdiff_t s);
+// Only for processors that CanRun(kAvx512Bw) (x86-64 only).
+std::uint64_t ClauseKeywordStartsAvx512Bw(std::string_view search,
+                                          std::ptrdiff_t s);
 
 }  // namespace sqltables
 

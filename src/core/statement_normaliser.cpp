@@ -331,6 +331,8 @@ void NormaliseStatement(std::string_view statement, NormalisedStatement& out) {
   switch (ActivePassForm()) {
     case PassForm::kAvx512:
       return NormaliseStatementAvx512(statement, out);
+    case PassForm::kAvx512Bw:
+      return NormaliseStatementAvx512Bw(statement, out);
     case PassForm::kAvx2:
       return NormaliseStatementAvx2(statement, out);
     case PassForm::kPortable:

@@ -35,12 +35,14 @@ struct NormalisedStatement {
 void NormaliseStatement(std::string_view statement, NormalisedStatement& out);
 
 // The forms NormaliseStatement chooses from (pass_forms.h): a byte-wise one
-// for every processor, and two that only processors that CanRun(kAvx2) or
-// CanRun(kAvx512) may call (x86-64 only).
+// for every processor, and two that only processors that CanRun(kAvx2),
+// kAvx512Bw or kAvx512 may call (x86-64 only).
 void NormaliseStatementPortable(std::string_view statement,
                                 NormalisedStatement& out);
 void NormaliseStatementAvx2(std::string_view statement,
                             NormalisedStatement& out);
+void NormaliseStatementAvx512Bw(std::string_view statement,
+                                NormalisedStatement& out);
 void NormaliseStatementAvx512(std::string_view statement,
                               NormalisedStatement& out);
 

@@ -230,8 +230,8 @@ std::size_t FirstClauseKeyword(std::string_view text) {
 #if defined(__x86_64__)
   // With AVX2, the search 16 bytes at a time below is as fast: the texts
   // searched are mostly short.
-  if (ActivePassForm() == PassForm::kAvx512)
-    return FirstClauseKeywordInBlocks(text, ClauseKeywordStartsAvx512);
+  if (ActivePassForm() >= PassForm::kAvx512Bw)
+    return FirstClauseKeywordInBlocks(text, ClauseKeywordStartsAvx512Bw);
 #endif
   ClauseKeywordFinder finder(text);
   std::size_t i = 0;

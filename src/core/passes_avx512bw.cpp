@@ -1,0 +1,51 @@
+// The forms of the passes that work on blocks of 64 bytes, for processors
+// with AVX-512 F/BW but no VBMI2: a block in one register, packed by
+// quarters; and the keyword searches by block of both AVX-512 forms.
+// Only called where CanRun(PassForm::kAvx512Bw).
+#if defined(__x86_64__)
+
+#include "blocks_avx512.h"
+#include "item_splitter.h"
+#include "keywords.h"
+#include "remainder_marker.h"
+#include "statement_normaliser.h"
+
+#define SQLTABLES_BLOCKS SQLTABLES_AVX512BW
+
+namespace sqltables {
+
+namespace avx512bw {
+#include "item_splitter_blocks.inc"
+#include "keyword_search_blocks.inc"
+#include "remainder_marker_blocks.inc"
+#include "statement_normaliser_blocks.inc"
+}  // namespace avx512bw
+
+SQLTABLES_AVX512BW void NormaliseStatementAvx512Bw(std::string_view statement,
+                                                   NormalisedStatement& out) {
+  avx512bw::NormaliseInBlocks(statement, out);
+}
+
+SQLTABLES_AVX512BW char* ReplaceForItemsAvx512Bw(std::string_view remainder,
+                                                 char* out) {
+  return avx512bw::ReplaceInBlocks(remainder, out);
+}
+
+SQLTABLES_AVX512BW bool MarkRemainderAvx512Bw(std::string_view remainder,
+                                              char* out, char* low) {
+  return avx512bw::MarkInBlocks(remainder, out, low);
+}
+
+SQLTABLES_AVX512BW std::uint64_t ItemCutEventsAvx512Bw(std::string_view text,
+                                                       std::ptrdiff_t s) {
+  return avx512bw::CutEventsInBlock(text, s);
+}
+
+SQLTABLES_AVX512BW std::uint64_t ClauseKeywordStartsAvx512Bw(
+    std::string_view search, std::ptrdiff_t s) {
+  return avx512bw::ClauseStartsInBlock(search, s);
+}
+
+}  // namespace sqltables
+
+#endif  // defined(__x86_64__)
