@@ -181,12 +181,14 @@ TEST_F(GettablesTool, ThreadsChangeNothingButTheSpeed) {
   batch += "select * from last_without_nul";
   WriteFile("a.sql", "select * from t1");
   WriteFile("b.sql", "select * from t2, t3");
-  for (const char* args : {"-0 --raw", "-0", "a.sql missing.sql - b.sql",
-                           "-0 a.sql missing.sql - b.sql"}) {
+  for (const std::string args :
+       {"-0 --raw", "-0", "-0 --json", "-0 --all", "-0 --all --json",
+        "a.sql missing.sql - b.sql", "-0 a.sql missing.sql - b.sql",
+        "--json a.sql missing.sql - b.sql"}) {
     SCOPED_TRACE(args);
-    const RunResult one = Run("-j 1 " + std::string(args), batch);
-    for (const char* jobs : {"-j 2", "-j 5", ""}) {
-      const RunResult many = Run(jobs + (" " + std::string(args)), batch);
+    const RunResult one = Run("-j 1 " + args, batch);
+    for (const std::string jobs : {"-j 2 ", "-j 5 ", ""}) {
+      const RunResult many = Run(jobs + args, batch);
       EXPECT_EQ(many.status, one.status) << jobs;
       EXPECT_EQ(many.out, one.out) << jobs;
       EXPECT_EQ(many.err, one.err) << jobs;

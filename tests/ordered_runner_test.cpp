@@ -24,11 +24,12 @@ std::vector<std::string> MakeRecords(int count) {
   return records;
 }
 
-// Each record's output: its size and first byte, on a line.
-void Describe(std::string_view record, std::string& out) {
-  out += std::to_string(record.size());
-  out += record.empty() ? '-' : record[0];
-  out += '\n';
+// Each record's output: its size, first byte, source and index, on a line.
+void Describe(const OrderedRunner::Record& record, std::string& out) {
+  out += std::to_string(record.bytes.size());
+  out += record.bytes.empty() ? '-' : record.bytes[0];
+  out.append(" ").append(record.source).append(" ");
+  out.append(std::to_string(record.index)).append("\n");
 }
 
 // Runs `records` through a runner of `threads` threads, with an action
@@ -46,7 +47,7 @@ std::string RunAll(unsigned threads, const std::vector<std::string>& records,
   std::string record;
   for (std::size_t i = 0; i < records.size(); ++i) {
     record = records[i];
-    runner.Add(record);
+    runner.Add(record, i % 2 ? "odd" : "even", static_cast<long>(i));
     if (i % 1000 == 999) {
       runner.AddInOrder([&written, i] {
         written.append("after ").append(std::to_string(i + 1)).append("\n");
@@ -70,9 +71,10 @@ TEST(OrderedRunner, WritesInRecordOrderWhateverTheThreads) {
 TEST(OrderedRunner, AFailingRecordAffectsOnlyItself) {
   std::vector<std::string> records = MakeRecords(3000);
   records[0] = records[1234] = records[2999] = "bad";
-  const auto convert = [](std::string_view record, std::string& out) {
+  const auto convert = [](const OrderedRunner::Record& record,
+                          std::string& out) {
     out += "partial ";  // dropped when the record fails
-    if (record == "bad") throw std::runtime_error("no good");
+    if (record.bytes == "bad") throw std::runtime_error("no good");
     out.resize(out.size() - 8);
     Describe(record, out);
   };
@@ -95,7 +97,7 @@ TEST(OrderedRunner, RecordsInFlightStayBounded) {
   std::atomic<std::uint64_t> most_in_flight{0};
   OrderedRunner runner(
       kThreads,
-      [&](std::string_view, std::string& out) {
+      [&](const OrderedRunner::Record&, std::string& out) {
         const std::uint64_t in_flight = added - written;
         std::uint64_t most = most_in_flight;
         while (in_flight > most &&
