@@ -120,8 +120,7 @@ int main(int argc, char** argv) {
   if (engine != "pg_query" && engine != "references" && !ChooseForm(engine)) {
     std::fprintf(stderr,
                  "usage: peer_timer gettables[:FORM]|references|pg_query "
-                 "CORPUS_DIR
-");
+                 "CORPUS_DIR\n");
     return 2;
   }
   const bool pg = engine == "pg_query";
