@@ -196,6 +196,28 @@ TEST_F(GettablesTool, ThreadsChangeNothingButTheSpeed) {
   }
 }
 
+// Statements are read in runs of about a megabyte: one longer than a run,
+// and one split across two, come out as when read alone.
+TEST_F(GettablesTool, NullSeparatedStatementsAcrossReads) {
+  const std::string longer = "select * from t1, " + std::string(3 << 20, ' ') +
+                             "t2 where " + std::string(1 << 20, 'x');
+  const std::string split = "select * from " + std::string((1 << 20) - 30, ' ') +
+                            std::string(100, 'y');
+  std::string expected;
+  for (const std::string* statement : {&longer, &split}) {
+    WriteFile("one.sql", *statement);
+    expected += Run("--raw one.sql").out + '\0';
+  }
+  expected += "a\r\n";
+  expected += '\0';
+  for (const char* jobs : {"-j 1", "-j 3"}) {
+    const RunResult r = Run("--raw -0 " + std::string(jobs),
+                            longer + '\0' + split + '\0' + "select * from a");
+    EXPECT_EQ(r.status, 0) << jobs;
+    EXPECT_EQ(r.out, expected) << jobs;
+  }
+}
+
 TEST_F(GettablesTool, EmptyAndBinaryInputs) {
   WriteFile("empty.sql", "");
   const RunResult empty = Run("empty.sql");

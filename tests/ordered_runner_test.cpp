@@ -68,6 +68,32 @@ TEST(OrderedRunner, WritesInRecordOrderWhateverTheThreads) {
   }
 }
 
+// Runs of NUL-ended records, between single ones: split at each NUL (the
+// last record of a run may lack one), indexed from where the run says.
+TEST(OrderedRunner, SplitsRunsOfRecords) {
+  const auto run_all = [](unsigned threads) {
+    std::string written;
+    OrderedRunner runner(
+        threads, Describe,
+        [&written](std::string_view bytes) { written += bytes; },
+        [](std::uint64_t, const char*) {});
+    std::string record = "single";
+    runner.Add(record, "one", -1);
+    std::string run("ab\0\0cde\0", 8);
+    EXPECT_EQ(runner.AddRun(run, "run", 0), 3);
+    run = std::string("f\0gh", 4);
+    EXPECT_EQ(runner.AddRun(run, "run", 3), 2);
+    run.clear();
+    EXPECT_EQ(runner.AddRun(run, "run", 5), 0);
+    runner.Finish();
+    return written;
+  };
+  const std::string expected =
+      "6s one -1\n2a run 0\n0- run 1\n3c run 2\n1f run 3\n2g run 4\n";
+  EXPECT_EQ(run_all(1), expected);
+  EXPECT_EQ(run_all(3), expected);
+}
+
 TEST(OrderedRunner, AFailingRecordAffectsOnlyItself) {
   std::vector<std::string> records = MakeRecords(3000);
   records[0] = records[1234] = records[2999] = "bad";

@@ -74,6 +74,42 @@ bool Input::ReadUntilNul(std::string& statement) {
   return true;
 }
 
+bool Input::NextRun(std::string& statements) {
+  // Reads of this size go straight from the file into the string.
+  constexpr std::size_t kRead = 1 << 20;
+  if (done_) return false;
+  statements.swap(pending_);
+  pending_.clear();
+  for (;;) {
+    const std::size_t old = statements.size();
+    statements.resize(old + kRead);
+    errno = 0;
+    const std::size_t got = std::fread(statements.data() + old, 1, kRead, file_);
+    statements.resize(old + got);
+    if (got == 0) {
+      done_ = true;
+      if (std::ferror(file_)) {
+        error_ = std::strerror(errno ? errno : EIO);
+        std::clearerr(file_);
+        return false;
+      }
+      std::clearerr(file_);  // a second "-" reads on from the same stream
+      return !statements.empty();
+    }
+    // The bytes after the last NUL begin the next run; a run without a NUL
+    // is part of a long statement, and more is read.
+    const void* last_nul = memrchr(statements.data() + old, '\0', got);
+    if (last_nul != nullptr) {
+      const std::size_t end =
+          static_cast<std::size_t>(static_cast<const char*>(last_nul) -
+                                   statements.data()) + 1;
+      pending_.assign(statements, end);
+      statements.resize(end);
+      return true;
+    }
+  }
+}
+
 std::string ToCrLf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);

@@ -26,6 +26,12 @@ class Input {
   // failed (Error() then tells why).
   bool Next(std::string& statement);
 
+  // With NUL-ended statements: the next run of whole statements, read in
+  // one piece into `statements` (its content replaced), each with its NUL
+  // (the last of the input maybe without). False at the end of the input,
+  // or when reading failed (Error() then tells why).
+  bool NextRun(std::string& statements);
+
   const std::string& Error() const { return error_; }
 
  private:
@@ -37,6 +43,7 @@ class Input {
   bool owned_ = false;
   bool done_ = false;
   std::string error_;
+  std::string pending_;  // read after the last NUL of the previous run
   char* line_ = nullptr;
   std::size_t line_capacity_ = 0;
 };

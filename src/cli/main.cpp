@@ -136,7 +136,14 @@ bool ProcessFiles(const Options& options) {
   for (const std::string& path : options.files) {
     Input input(options.null_separated);
     long record = 0;
-    if (input.Open(path)) {
+    if (!input.Open(path)) {
+      // told below
+    } else if (options.null_separated) {
+      // Read in runs of statements, which the threads split.
+      while (input.NextRun(statement)) {
+        record += runner.AddRun(statement, path, record);
+      }
+    } else {
       while (input.Next(statement)) {
         if (headers) {
           const std::string name = path == "-" ? "standard input" : path;
@@ -144,7 +151,7 @@ bool ProcessFiles(const Options& options) {
                                       " <==\n"] { Write(header); });
         }
         first = false;
-        runner.Add(statement, path, options.null_separated ? record++ : -1);
+        runner.Add(statement, path, -1);
       }
     }
     if (!input.Error().empty()) {

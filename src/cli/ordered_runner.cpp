@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -17,12 +18,29 @@ constexpr std::size_t kBatchBytes = 256 << 10;
 // Batches in flight per thread.
 constexpr unsigned kBatchesPerThread = 4;
 
+// Calls `visit(begin, end)` for each record of a run: the bytes up to each
+// NUL, and those after the last NUL if any.
+template <typename Visit>
+void ForEachRecord(std::string_view run, Visit&& visit) {
+  std::size_t begin = 0;
+  while (begin < run.size()) {
+    const void* nul = std::memchr(run.data() + begin, '\0', run.size() - begin);
+    const std::size_t end =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) -
+                                       run.data())
+            : run.size();
+    visit(begin, end);
+    begin = end + 1;
+  }
+}
+
 }  // namespace
 
 struct OrderedRunner::Batch {
   std::string records;  // the records, end to end
-  // Where each record ends in `records`, and where it came from.
+  // Where each record lies in `records`, and where it came from.
   struct Place {
+    std::size_t begin;
     std::size_t end;
     std::string_view source;
     long index;
@@ -94,15 +112,43 @@ void OrderedRunner::Add(std::string& record, std::string_view source,
   }
   Batch& batch = window_[sealed_ % window_.size()];
   if (batch.places.empty()) batch.first_record = number;
+  const std::size_t begin = batch.records.size();
   if (batch.places.empty() && record.size() >= kBatchBytes) {
     batch.records.swap(record);  // a large record is taken, not copied
   } else {
     batch.records.append(record);
   }
-  batch.places.push_back({batch.records.size(), source, index});
+  batch.places.push_back({begin, batch.records.size(), source, index});
   if (batch.places.size() >= kBatchRecords || batch.records.size() >= kBatchBytes) {
     Seal();
   }
+}
+
+long OrderedRunner::AddRun(std::string& run, std::string_view source,
+                           long first_index) {
+  if (window_.empty()) {
+    long count = 0;
+    ForEachRecord(run, [&](std::size_t begin, std::size_t end) {
+      out_.clear();
+      ConvertRecord({std::string_view(run).substr(begin, end - begin), source,
+                     first_index + count++},
+                    ++records_, out_, nullptr);
+      write_(out_);
+    });
+    return count;
+  }
+  // The run makes a batch of its own, taken whole.
+  Seal();
+  Batch& batch = window_[sealed_ % window_.size()];
+  batch.first_record = records_ + 1;
+  batch.records.swap(run);
+  long count = 0;
+  ForEachRecord(batch.records, [&](std::size_t begin, std::size_t end) {
+    batch.places.push_back({begin, end, source, first_index + count++});
+  });
+  records_ += static_cast<std::uint64_t>(count);
+  Seal();
+  return count;
 }
 
 void OrderedRunner::AddInOrder(std::function<void()> action) {
@@ -174,14 +220,12 @@ void OrderedRunner::WriteDone(bool wait) {
 
 // Converts the records of a batch taken from the window, and marks it done.
 void OrderedRunner::ConvertBatch(Batch& batch) {
-  std::size_t begin = 0;
   std::uint64_t number = batch.first_record;
   for (const Batch::Place& place : batch.places) {
-    const std::string_view bytes =
-        std::string_view(batch.records).substr(begin, place.end - begin);
+    const std::string_view bytes = std::string_view(batch.records)
+                                       .substr(place.begin, place.end - place.begin);
     ConvertRecord({bytes, place.source, place.index}, number++, batch.out,
                   &batch);
-    begin = place.end;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);

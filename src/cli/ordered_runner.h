@@ -53,6 +53,12 @@ class OrderedRunner {
   void Add(std::string& record, std::string_view source = {},
            long index = -1);
 
+  // Hands in the records of `run`, each ended by a NUL byte (the last one
+  // maybe not), numbered from `first_index` there; returns how many there
+  // were. The bytes are taken as for Add, without a copy: reading in runs
+  // keeps the thread that reads from copying every byte.
+  long AddRun(std::string& run, std::string_view source, long first_index);
+
   // Runs `action` on this thread once the outputs of every record added
   // before are written (headers, a message about an input).
   void AddInOrder(std::function<void()> action);
