@@ -8,10 +8,9 @@
 #include "block_masks.h"
 #include "byte_scan.h"
 #include "keywords.h"
+#include "pass_forms.h"
 #include "statement_normaliser.h"
 #include "text.h"
-#include "pass_forms.h"
-
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -17,10 +17,9 @@
 #include "byte_scan.h"
 #include "item_splitter.h"
 #include "keywords.h"
+#include "pass_forms.h"
 #include "remainder_marker.h"
 #include "statement_normaliser.h"
-#include "pass_forms.h"
-
 
 namespace sqltables {
 
