@@ -243,14 +243,16 @@ SQLTABLES_AVX2 inline char* Pack16(char* out, __m128i v, unsigned kept) {
   }
   const unsigned low = kept & 0xFF;
   const unsigned high = kept >> 8;
-  const __m128i shuffle = _mm_castpd_si128(_mm_loadh_pd(
-      _mm_castsi128_pd(_mm_loadl_epi64(
-          reinterpret_cast<const __m128i*>(&kPackShuffles<0>[low]))),
-      reinterpret_cast<const double*>(&kPackShuffles<8>[high])));
+  const __m128i shuffle = _mm_unpacklo_epi64(
+      _mm_loadl_epi64(
+          reinterpret_cast<const __m128i*>(&kPackShuffles<0>[low])),
+      _mm_loadl_epi64(
+          reinterpret_cast<const __m128i*>(&kPackShuffles<8>[high])));
   const __m128i packed = _mm_shuffle_epi8(v, shuffle);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
   out += __builtin_popcount(low);
-  _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(packed));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                   _mm_unpackhi_epi64(packed, packed));
   return out + __builtin_popcount(high);
 }
 
