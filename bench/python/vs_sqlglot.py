@@ -60,7 +60,7 @@ def main():
     engines.append((f"sqlglot {sqlglot.__version__}", sqlglot_tables))
 
     refused = sum(1 for t in texts if sqlglot_tables(t) is None)
-    path = "64-byte blocks (AVX-512)" if sqltables._native._wide_blocks() else "portable"
+    path = sqltables._native._pass_form()
     print(f"{len(texts)} statements; {processor()}, {path} path of the library; "
           f"Python {platform.python_version()}; sqlglot refuses {refused}\n")
     print("| engine | whole corpus | median per statement | vs sqlglot (whole corpus) |")

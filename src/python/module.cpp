@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "pass_forms.h"
 #include "python_text.h"
 #include "uGetTables.h"
-#include "wide_support.h"
 
 namespace py = pybind11;
 
@@ -52,7 +52,13 @@ PYBIND11_MODULE(_native, m) {
         "The table list of a select statement, each line ended by CR LF.");
   m.def("tables", &PyTables, py::arg("sql"),
         "The lines of get_tables(sql), without their line ends.");
-  m.def("_wide_blocks", &sqltables::HasWideBlocks,
-        "Whether the library's passes work on 64-byte blocks (AVX-512) here.");
+  m.def(
+      "_pass_form",
+      [] {
+        return std::string(
+            sqltables::PassFormName(sqltables::ActivePassForm()));
+      },
+      "The form the library's passes take here: portable, avx2, avx512bw "
+      "or avx512.");
   AddReferences(m);
 }
