@@ -2,6 +2,8 @@
 
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -10,17 +12,47 @@ namespace sqltables::cli {
 namespace {
 
 // RapidJSON's output stream over the caller's string: the JSON goes where
-// it is wanted without a second copy.
+// it is wanted without a second copy. The string is grown ahead of the
+// writer and trimmed by Finish(), so that most bytes cost one store
+// rather than a push_back each.
 class StringAppender {
  public:
   using Ch = char;
-  explicit StringAppender(std::string& out) : out_(out) {}
-  void Put(char c) { out_.push_back(c); }
+  explicit StringAppender(std::string& out, std::size_t expected)
+      : out_(out), base_(out.size()), used_(out.size()) {
+    Grow(expected);
+  }
+  void Put(char c) {
+    if (cur_ == end_) Grow(1);
+    *cur_++ = c;
+  }
+  void PutUnsafe(char c) { *cur_++ = c; }
+  void Reserve(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - cur_) < n) Grow(n);
+  }
   void Flush() {}
+  // Cuts the string to what was written.
+  void Finish() { out_.resize(static_cast<std::size_t>(cur_ - out_.data())); }
 
  private:
+  void Grow(std::size_t n) {
+    if (cur_) used_ = static_cast<std::size_t>(cur_ - out_.data());
+    // Doubles what this output has taken, never the caller's earlier text.
+    out_.resize(used_ + std::max(n, used_ - base_) + 256);
+    cur_ = out_.data() + used_;
+    end_ = out_.data() + out_.size();
+  }
+
   std::string& out_;
+  std::size_t base_;  // where this output began
+  std::size_t used_;
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
 };
+
+// The writer's hooks for reserved output, found by argument lookup.
+inline void PutReserve(StringAppender& s, std::size_t n) { s.Reserve(n); }
+inline void PutUnsafe(StringAppender& s, char c) { s.PutUnsafe(c); }
 
 using JsonWriter = rapidjson::Writer<StringAppender>;
 
@@ -71,7 +103,35 @@ void String(JsonWriter& w, std::string_view bytes, std::string& scratch) {
   w.String(scratch.data(), static_cast<rapidjson::SizeType>(scratch.size()));
 }
 
-void Key(JsonWriter& w, const char* key) { w.Key(key); }
+// A key written as it stands: our keys are plain ASCII, so they need no
+// escaping pass; the writer still places the commas and colons.
+template <std::size_t N>
+void Key(JsonWriter& w, const char (&key)[N]) {
+  char quoted[N + 1];
+  quoted[0] = '"';
+  std::memcpy(quoted + 1, key, N - 1);
+  quoted[N] = '"';
+  w.RawValue(quoted, N + 1, rapidjson::kStringType);
+}
+
+// A name from a fixed set (a role, kind or clause), quoted once: they are
+// plain ASCII and written as they stand.
+class QuotedNames {
+ public:
+  template <typename Enum>
+  QuotedNames(std::string_view (*name)(Enum), int count) {
+    for (int i = 0; i < count; ++i) {
+      quoted_.push_back('"' + std::string(name(static_cast<Enum>(i))) + '"');
+    }
+  }
+  void Write(JsonWriter& w, int i) const {
+    const std::string& q = quoted_[static_cast<std::size_t>(i)];
+    w.RawValue(q.data(), q.size(), rapidjson::kStringType);
+  }
+
+ private:
+  std::vector<std::string> quoted_;
+};
 
 void Input(JsonWriter& w, const InputName& input, std::string& scratch) {
   Key(w, "input");
@@ -117,8 +177,17 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
   // Reused across calls: a batch allocates nothing per record once warm.
   thread_local std::string scratch, name;
   thread_local std::vector<std::string> parts;
-  StringAppender stream(out);
-  JsonWriter w(stream);
+  static const QuotedNames kRoles(RoleName, static_cast<int>(RefRole::kDdl) + 1),
+      kKinds(KindName, static_cast<int>(RefKind::kLocation) + 1),
+      kClauses(ClauseName, static_cast<int>(RefClause::kOther) + 1);
+  // About what a reference and a statement take, so that one growth
+  // usually suffices.
+  StringAppender stream(out, 256 + 256 * refs.references.size() +
+                                 128 * refs.statements.size() +
+                                 64 * refs.diagnostics.size());
+  // The writer's level stack is kept, so it is allocated once.
+  thread_local JsonWriter w;
+  w.Reset(stream);
   w.StartObject();
   Input(w, input, scratch);
 
@@ -154,19 +223,34 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
     Key(w, "statement");
     w.Uint(r.statement);
     Key(w, "role");
-    String(w, RoleName(r.role), scratch);
+    kRoles.Write(w, static_cast<int>(r.role));
     Key(w, "kind");
-    String(w, KindName(r.kind), scratch);
+    kKinds.Write(w, static_cast<int>(r.kind));
     Key(w, "name");
-    name.clear();
-    AppendDisplayName(r, name);
-    String(w, name, scratch);
-    Key(w, "parts");
-    w.StartArray();
-    parts.clear();
-    AppendNameParts(r, parts);
-    for (const std::string& p : parts) String(w, p, scratch);
-    w.EndArray();
+    if (IsPlainName(r)) {
+      // Most names: the text itself, and its parts split at the dots.
+      String(w, r.text, scratch);
+      Key(w, "parts");
+      w.StartArray();
+      std::size_t start = 0;
+      for (;;) {
+        const std::size_t dot = r.text.find('.', start);
+        String(w, r.text.substr(start, dot - start), scratch);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+      }
+      w.EndArray();
+    } else {
+      name.clear();
+      AppendDisplayName(r, name);
+      String(w, name, scratch);
+      Key(w, "parts");
+      w.StartArray();
+      parts.clear();
+      AppendNameParts(r, parts);
+      for (const std::string& p : parts) String(w, p, scratch);
+      w.EndArray();
+    }
     Key(w, "alias");
     if (r.has_alias) {
       String(w, r.alias, scratch);
@@ -180,7 +264,7 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
     Key(w, "depth");
     w.Uint(r.depth);
     Key(w, "clause");
-    String(w, ClauseName(r.clause), scratch);
+    kClauses.Write(w, static_cast<int>(r.clause));
     w.EndObject();
   }
   w.EndArray();
@@ -197,12 +281,13 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
   }
   w.EndArray();
   w.EndObject();
-  out.push_back('\n');
+  stream.Put('\n');
+  stream.Finish();
 }
 
 void AppendTablesJson(const InputName& input, std::string_view result,
                       std::string& out) {
-  StringAppender stream(out);
+  StringAppender stream(out, 64 + result.size() * 2);
   JsonWriter w(stream);
   std::string scratch;
   std::vector<std::string_view> tables, aliases;
@@ -236,7 +321,8 @@ void AppendTablesJson(const InputName& input, std::string_view result,
   }
   w.EndArray();
   w.EndObject();
-  out.push_back('\n');
+  stream.Put('\n');
+  stream.Finish();
 }
 
 }  // namespace sqltables::cli

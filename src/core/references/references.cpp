@@ -65,6 +65,10 @@ bool IsPlainName(std::string_view text) {
 
 }  // namespace
 
+bool IsPlainName(const Reference& ref) {
+  return ref.form == NameForm::kParts && IsPlainName(ref.text);
+}
+
 void AppendDisplayName(const Reference& ref, std::string& out) {
   if (ref.form != NameForm::kParts || IsPlainName(ref.text)) {
     out.append(ref.text);
