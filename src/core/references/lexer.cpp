@@ -382,6 +382,11 @@ void Lexer::ExtendHyphenated(Token& token) {
   token.end = pos_;
 }
 
+// Reading a token is the innermost loop of the scanner: its helpers are
+// inlined here, so that a plain word or punctuation costs no calls.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
 Token Lexer::Next() {
   const std::size_t from = pos_;
   Token token = Read();
