@@ -27,6 +27,11 @@ class StringAppender {
     *cur_++ = c;
   }
   void PutUnsafe(char c) { *cur_++ = c; }
+  void Append(const char* bytes, std::size_t n) {
+    Reserve(n);
+    std::memcpy(cur_, bytes, n);
+    cur_ += n;
+  }
   void Reserve(std::size_t n) {
     if (static_cast<std::size_t>(end_ - cur_) < n) Grow(n);
   }
@@ -54,7 +59,21 @@ class StringAppender {
 inline void PutReserve(StringAppender& s, std::size_t n) { s.Reserve(n); }
 inline void PutUnsafe(StringAppender& s, char c) { s.PutUnsafe(c); }
 
-using JsonWriter = rapidjson::Writer<StringAppender>;
+// RapidJSON's writer, with one addition: a string that needs no escaping
+// is copied in one piece (most keys, names and numbers' neighbours are).
+class JsonWriter : public rapidjson::Writer<StringAppender> {
+ public:
+  using rapidjson::Writer<StringAppender>::Writer;
+
+  // `text` holds no byte that JSON escapes and no byte above 127.
+  void Plain(std::string_view text) {
+    Prefix(rapidjson::kStringType);
+    os_->Reserve(text.size() + 2);
+    os_->PutUnsafe('"');
+    os_->Append(text.data(), text.size());
+    os_->PutUnsafe('"');
+  }
+};
 
 // The length of the valid UTF-8 sequence at `s[i]`, or 0.
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
@@ -86,6 +105,16 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// True when JSON takes the bytes as they stand: printable ASCII without
+// quote or backslash.
+bool IsPlain(std::string_view bytes) {
+  for (const char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 bool IsAscii(std::string_view bytes) {
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -94,6 +123,10 @@ bool IsAscii(std::string_view bytes) {
 }
 
 void String(JsonWriter& w, std::string_view bytes, std::string& scratch) {
+  if (IsPlain(bytes)) {
+    w.Plain(bytes);
+    return;
+  }
   if (IsAscii(bytes)) {
     w.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
     return;
@@ -103,35 +136,11 @@ void String(JsonWriter& w, std::string_view bytes, std::string& scratch) {
   w.String(scratch.data(), static_cast<rapidjson::SizeType>(scratch.size()));
 }
 
-// A key written as it stands: our keys are plain ASCII, so they need no
-// escaping pass; the writer still places the commas and colons.
+// Our keys are plain ASCII.
 template <std::size_t N>
 void Key(JsonWriter& w, const char (&key)[N]) {
-  char quoted[N + 1];
-  quoted[0] = '"';
-  std::memcpy(quoted + 1, key, N - 1);
-  quoted[N] = '"';
-  w.RawValue(quoted, N + 1, rapidjson::kStringType);
+  w.Plain(std::string_view(key, N - 1));
 }
-
-// A name from a fixed set (a role, kind or clause), quoted once: they are
-// plain ASCII and written as they stand.
-class QuotedNames {
- public:
-  template <typename Enum>
-  QuotedNames(std::string_view (*name)(Enum), int count) {
-    for (int i = 0; i < count; ++i) {
-      quoted_.push_back('"' + std::string(name(static_cast<Enum>(i))) + '"');
-    }
-  }
-  void Write(JsonWriter& w, int i) const {
-    const std::string& q = quoted_[static_cast<std::size_t>(i)];
-    w.RawValue(q.data(), q.size(), rapidjson::kStringType);
-  }
-
- private:
-  std::vector<std::string> quoted_;
-};
 
 void Input(JsonWriter& w, const InputName& input, std::string& scratch) {
   Key(w, "input");
@@ -177,12 +186,9 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
   // Reused across calls: a batch allocates nothing per record once warm.
   thread_local std::string scratch, name;
   thread_local std::vector<std::string> parts;
-  static const QuotedNames kRoles(RoleName, static_cast<int>(RefRole::kDdl) + 1),
-      kKinds(KindName, static_cast<int>(RefKind::kLocation) + 1),
-      kClauses(ClauseName, static_cast<int>(RefClause::kOther) + 1);
   // About what a reference and a statement take, so that one growth
   // usually suffices.
-  StringAppender stream(out, 256 + 256 * refs.references.size() +
+  StringAppender stream(out, 256 + 192 * refs.references.size() +
                                  128 * refs.statements.size() +
                                  64 * refs.diagnostics.size());
   // The writer's level stack is kept, so it is allocated once.
@@ -223,9 +229,9 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
     Key(w, "statement");
     w.Uint(r.statement);
     Key(w, "role");
-    kRoles.Write(w, static_cast<int>(r.role));
+    w.Plain(RoleName(r.role));
     Key(w, "kind");
-    kKinds.Write(w, static_cast<int>(r.kind));
+    w.Plain(KindName(r.kind));
     Key(w, "name");
     if (IsPlainName(r)) {
       // Most names: the text itself, and its parts split at the dots.
@@ -264,7 +270,7 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
     Key(w, "depth");
     w.Uint(r.depth);
     Key(w, "clause");
-    kClauses.Write(w, static_cast<int>(r.clause));
+    w.Plain(ClauseName(r.clause));
     w.EndObject();
   }
   w.EndArray();
