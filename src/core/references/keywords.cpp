@@ -23,7 +23,7 @@ constexpr Entry kEntries[] = {
     SQLTABLES_KEYWORDS(SQLTABLES_KEYWORD_ENTRY)};
 #undef SQLTABLES_KEYWORD_ENTRY
 constexpr std::size_t kCount = sizeof(kEntries) / sizeof(kEntries[0]);
-constexpr std::size_t kLongest = 16;
+constexpr std::size_t kLongest = kLongestKeyword;
 
 // Folds ASCII case by setting bit 5. Over the bytes of words this is
 // exact: the only other pairs it joins are "_" with DEL and "@" with "`",
@@ -78,12 +78,18 @@ constexpr Table kTable = MakeTable();
 
 }  // namespace
 
-Kw LookUpKeyword(std::string_view word, std::size_t readable) {
+const std::array<std::uint32_t, kLongestKeyword + 1> kKeywordStarts =
+    kTable.by_length;
+
+#define SQLTABLES_KEYWORD_FLAGS(name, flags) flags,
+const std::uint8_t kKeywordFlags[] = {
+    0, SQLTABLES_KEYWORDS(SQLTABLES_KEYWORD_FLAGS)};
+#undef SQLTABLES_KEYWORD_FLAGS
+
+Kw FindKeyword(std::string_view word, std::size_t readable) {
   const std::size_t size = word.size();
-  if (size < 2 || size > kLongest) return Kw::kNone;
   const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
   const unsigned char first = Fold(bytes[0]);
-  if (!(kTable.by_length[size] & (1u << (first & 31)))) return Kw::kNone;
   const unsigned char ends[] = {first, Fold(bytes[1]), Fold(bytes[size - 1])};
   std::size_t i = Hash(ends[0], ends[1], ends[2], size) & (kSlots - 1);
 #if defined(__SSE2__)
@@ -116,10 +122,6 @@ Kw LookUpKeyword(std::string_view word, std::size_t readable) {
     i = (i + 1) & (kSlots - 1);
   }
   return Kw::kNone;
-}
-
-std::uint8_t KeywordFlags(Kw keyword) {
-  return kEntries[static_cast<std::size_t>(keyword)].flags;
 }
 
 std::string_view KeywordLowerName(Kw keyword) {
