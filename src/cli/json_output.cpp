@@ -32,6 +32,12 @@ class StringAppender {
     std::memcpy(cur_, bytes, n);
     cur_ += n;
   }
+  // Appends N bytes after a Reserve of at least N.
+  template <std::size_t N>
+  void AppendFixed(const char* bytes) {
+    std::memcpy(cur_, bytes, N);
+    cur_ += N;
+  }
   void Reserve(std::size_t n) {
     if (static_cast<std::size_t>(end_ - cur_) < n) Grow(n);
   }
@@ -60,7 +66,7 @@ inline void PutReserve(StringAppender& s, std::size_t n) { s.Reserve(n); }
 inline void PutUnsafe(StringAppender& s, char c) { s.PutUnsafe(c); }
 
 // RapidJSON's writer, with one addition: a string that needs no escaping
-// is copied in one piece (most keys, names and numbers' neighbours are).
+// is copied in one piece (the keys, most names and every fixed word).
 class JsonWriter : public rapidjson::Writer<StringAppender> {
  public:
   using rapidjson::Writer<StringAppender>::Writer;
@@ -71,6 +77,16 @@ class JsonWriter : public rapidjson::Writer<StringAppender> {
     os_->Reserve(text.size() + 2);
     os_->PutUnsafe('"');
     os_->Append(text.data(), text.size());
+    os_->PutUnsafe('"');
+  }
+
+  // A key known when compiled, copied with its quotes by a fixed-size copy.
+  template <std::size_t N>
+  void Key(const char (&key)[N]) {
+    Prefix(rapidjson::kStringType);
+    os_->Reserve(N + 1);
+    os_->PutUnsafe('"');
+    os_->AppendFixed<N - 1>(key);
     os_->PutUnsafe('"');
   }
 };
@@ -139,7 +155,7 @@ void String(JsonWriter& w, std::string_view bytes, std::string& scratch) {
 // Our keys are plain ASCII.
 template <std::size_t N>
 void Key(JsonWriter& w, const char (&key)[N]) {
-  w.Plain(std::string_view(key, N - 1));
+  w.Key(key);
 }
 
 void Input(JsonWriter& w, const InputName& input, std::string& scratch) {
