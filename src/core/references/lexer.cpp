@@ -271,6 +271,9 @@ std::size_t Lexer::WordEnd(std::size_t from) {
     while (i < limit_ && kClasses[p[i]] == kWordByte) ++i;
     if (i >= limit_) return i;
     const unsigned char c = p[i];
+    // Most words end at a byte that continues no word: a blank, a dot, a
+    // comma or a parenthesis.
+    if (kClasses[c] != kWordSpecial && c != '{') return i;
     const unsigned char next = i + 1 < limit_ ? p[i + 1] : 0;
     if (c == '{' && next == '{') {
       i = TemplateEnd(i, "}}");
