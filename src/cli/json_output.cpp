@@ -3,6 +3,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -121,12 +122,18 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
-// True when JSON takes the bytes as they stand: printable ASCII without
-// quote or backslash.
+// The bytes that JSON takes as they stand: printable ASCII but the quote
+// and the backslash.
+constexpr std::array<bool, 256> MakePlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
+
 bool IsPlain(std::string_view bytes) {
-  for (const char ch : bytes) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+  for (const char c : bytes) {
+    if (!kPlainBytes[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }

@@ -46,9 +46,10 @@ constexpr std::size_t kSlots = 1024;
 static_assert(kSlots > 4 * kCount);
 
 struct Table {
-  // Bit (first byte & 31) of by_length[size]: some keyword of that size
-  // begins so; most names fail this test and are not hashed.
-  std::array<std::uint32_t, kLongest + 1> by_length{};
+  // Bit (first byte & 31) of by_length[size], and bit 32 + (last byte &
+  // 31): some keyword of that size begins, and some ends, so. Most names
+  // fail this test and are not hashed.
+  std::array<std::uint64_t, kLongest + 1> by_length{};
   std::array<std::uint8_t, kSlots> slot{};  // keyword index, 0 for empty
   std::array<unsigned char, kCount * kLongest> folded{};
   std::array<char, kCount * (kLongest + 1)> lower{};
@@ -64,7 +65,8 @@ constexpr Table MakeTable() {
       folded[j] = Fold(static_cast<unsigned char>(c));
       t.lower[k * (kLongest + 1) + j] = c >= 'A' && c <= 'Z' ? c + 32 : c;
     }
-    t.by_length[upper.size()] |= 1u << (folded[0] & 31);
+    t.by_length[upper.size()] |= (std::uint64_t{1} << (folded[0] & 31)) |
+                                 (std::uint64_t{1} << (32 + (folded[upper.size() - 1] & 31)));
     std::size_t i =
         Hash(folded[0], folded[1], folded[upper.size() - 1], upper.size()) &
         (kSlots - 1);
@@ -78,7 +80,7 @@ constexpr Table kTable = MakeTable();
 
 }  // namespace
 
-const std::array<std::uint32_t, kLongestKeyword + 1> kKeywordStarts =
+const std::array<std::uint64_t, kLongestKeyword + 1> kKeywordStarts =
     kTable.by_length;
 
 #define SQLTABLES_KEYWORD_FLAGS(name, flags) flags,

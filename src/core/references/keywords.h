@@ -64,9 +64,10 @@ inline constexpr std::uint8_t kEndsItem = 1;
 inline constexpr std::uint8_t kStarts = 2;
 
 // Bit (first byte & 31) of kKeywordStarts[size] is set when some keyword
-// of that size begins with that letter; kKeywordFlags[k]: the flags of k.
+// of that size begins with that letter, bit 32 + (last byte & 31) when some
+// ends with it; kKeywordFlags[k]: the flags of k.
 inline constexpr std::size_t kLongestKeyword = 16;
-extern const std::array<std::uint32_t, kLongestKeyword + 1> kKeywordStarts;
+extern const std::array<std::uint64_t, kLongestKeyword + 1> kKeywordStarts;
 extern const std::uint8_t kKeywordFlags[];
 
 // The keyword that `word` (of 2 to 16 bytes) spells, or Kw::kNone.
@@ -74,14 +75,15 @@ Kw FindKeyword(std::string_view word, std::size_t readable);
 
 // The keyword that `word` spells, or Kw::kNone. `readable`: how many bytes
 // from word.data() on may be read (at least word.size()). Most words are
-// names, and most of those fail the size and first-letter test here,
+// names, and most of those fail the size, first- and last-letter test here,
 // without a call.
 inline Kw LookUpKeyword(std::string_view word, std::size_t readable) {
   const std::size_t size = word.size();
-  if (size < 2 || size > kLongestKeyword ||
-      !((kKeywordStarts[size] >> (static_cast<unsigned char>(word[0]) & 31)) & 1)) {
-    return Kw::kNone;
-  }
+  if (size < 2 || size > kLongestKeyword) return Kw::kNone;
+  const std::uint64_t starts = kKeywordStarts[size];
+  const unsigned first = static_cast<unsigned char>(word[0]) & 31;
+  const unsigned last = static_cast<unsigned char>(word[size - 1]) & 31;
+  if (!((starts >> first) & (starts >> (32 + last)) & 1)) return Kw::kNone;
   return FindKeyword(word, readable);
 }
 inline Kw LookUpKeyword(std::string_view word) {
