@@ -138,6 +138,41 @@ TEST_F(GettablesTool, AllJsonGivesOneObjectPerRecord) {
       "quote\"}]}\n");
 }
 
+// Names that JSON takes as they stand are copied whole; the others go
+// through the writer's escaping. Each case: a name, and its "name" and
+// "parts" members as written.
+TEST_F(GettablesTool, AllJsonEscapesWhatNamesNeed) {
+  struct Case {
+    std::string name;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"db.t", "\"name\":\"db.t\",\"parts\":[\"db\",\"t\"]"},
+      {"\"a\\b\"", "\"name\":\"\\\"a\\\\b\\\"\",\"parts\":[\"a\\\\b\"]"},
+      {"\"a\tb\"", "\"name\":\"\\\"a\\tb\\\"\",\"parts\":[\"a\\tb\"]"},
+      {"\"x\"\"y\"", "\"name\":\"\\\"x\\\"\\\"y\\\"\",\"parts\":[\"x\\\"y\"]"},
+      {"\"a\x7f\"", "\"name\":\"\\\"a\x7f\\\"\",\"parts\":[\"a\x7f\"]"},
+      {"caf\xc3\xa9", "\"name\":\"caf\xc3\xa9\",\"parts\":[\"caf\xc3\xa9\"]"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Run("--all --json", "select * from " + c.name);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(c.json), std::string::npos) << c.name << "\n" << r.out;
+  }
+}
+
+// An output far beyond what the writer expects of one reference (a name of
+// 100,000 bytes) still comes whole.
+TEST_F(GettablesTool, AllJsonWritesLongNamesWhole) {
+  const std::string name(100000, 'n');
+  const RunResult r = Run("--all --json", "select * from " + name + " x");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\"name\":\"" + name + "\",\"parts\":[\"" + name +
+                       "\"],\"alias\":\"x\""),
+            std::string::npos);
+  EXPECT_TRUE(r.out.ends_with("\"diagnostics\":[]}\n"));
+}
+
 TEST_F(GettablesTool, JsonWithoutAllGivesTheTableList) {
   const RunResult r = Run("--json", kSampleStatement);
   EXPECT_EQ(r.status, 0);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "references/keywords.h"
 #include "references/references.h"
 
 namespace sqltables {
@@ -37,6 +38,44 @@ void ExpectAll(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(Describe(c.script), c.expected) << c.script;
   }
+}
+
+// Every keyword is found in any case, whether the bytes after it may be
+// read (a word inside a script) or not (a word that ends the script); a
+// word that differs in its first or last byte, or in length, is not it.
+TEST(References, KeywordsFoundInAnyCase) {
+  using refs::Kw;
+  const std::vector<Kw> keywords = {
+#define SQLTABLES_TEST_KEYWORD(name, flags) Kw::name,
+      SQLTABLES_KEYWORDS(SQLTABLES_TEST_KEYWORD)
+#undef SQLTABLES_TEST_KEYWORD
+  };
+  for (const Kw k : keywords) {
+    const std::string lower(refs::KeywordLowerName(k));
+    std::string upper = lower, mixed = lower;
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+      if (lower[i] >= 'a' && lower[i] <= 'z') {
+        upper[i] = static_cast<char>(lower[i] - 32);
+        if (i % 2 == 0) mixed[i] = upper[i];
+      }
+    }
+    for (const std::string& word : {lower, upper, mixed}) {
+      const std::string padded = word + std::string(20, ' ');
+      EXPECT_EQ(refs::LookUpKeyword(word), k) << word;
+      EXPECT_EQ(refs::LookUpKeyword(std::string_view(padded).substr(0, word.size()),
+                                    padded.size()), k)
+          << word;
+      std::string longer = word, first = word, last = word;
+      longer.push_back('x');
+      first.front() = '9';
+      last.back() = '9';
+      EXPECT_NE(refs::LookUpKeyword(longer), k) << word;
+      EXPECT_NE(refs::LookUpKeyword(first), k) << word;
+      EXPECT_NE(refs::LookUpKeyword(last), k) << word;
+    }
+  }
+  EXPECT_EQ(refs::LookUpKeyword("tables"), Kw::kNone);
+  EXPECT_EQ(refs::LookUpKeyword("x"), Kw::kNone);
 }
 
 TEST(References, DesignExamples) {

@@ -2,6 +2,9 @@
 
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -10,19 +13,84 @@ namespace sqltables::cli {
 namespace {
 
 // RapidJSON's output stream over the caller's string: the JSON goes where
-// it is wanted without a second copy.
+// it is wanted without a second copy. The string is grown ahead of the
+// writer and trimmed by Finish(), so that most bytes cost one store
+// rather than a push_back each.
 class StringAppender {
  public:
   using Ch = char;
-  explicit StringAppender(std::string& out) : out_(out) {}
-  void Put(char c) { out_.push_back(c); }
+  explicit StringAppender(std::string& out, std::size_t expected)
+      : out_(out), base_(out.size()), used_(out.size()) {
+    Grow(expected);
+  }
+  void Put(char c) {
+    if (cur_ == end_) Grow(1);
+    *cur_++ = c;
+  }
+  void PutUnsafe(char c) { *cur_++ = c; }
+  void Append(const char* bytes, std::size_t n) {
+    Reserve(n);
+    std::memcpy(cur_, bytes, n);
+    cur_ += n;
+  }
+  // Appends N bytes after a Reserve of at least N.
+  template <std::size_t N>
+  void AppendFixed(const char* bytes) {
+    std::memcpy(cur_, bytes, N);
+    cur_ += N;
+  }
+  void Reserve(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - cur_) < n) Grow(n);
+  }
   void Flush() {}
+  // Cuts the string to what was written.
+  void Finish() { out_.resize(static_cast<std::size_t>(cur_ - out_.data())); }
 
  private:
+  void Grow(std::size_t n) {
+    if (cur_) used_ = static_cast<std::size_t>(cur_ - out_.data());
+    // Doubles what this output has taken, never the caller's earlier text.
+    out_.resize(used_ + std::max(n, used_ - base_) + 256);
+    cur_ = out_.data() + used_;
+    end_ = out_.data() + out_.size();
+  }
+
   std::string& out_;
+  std::size_t base_;  // where this output began
+  std::size_t used_;
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
 };
 
-using JsonWriter = rapidjson::Writer<StringAppender>;
+// The writer's hooks for reserved output, found by argument lookup.
+inline void PutReserve(StringAppender& s, std::size_t n) { s.Reserve(n); }
+inline void PutUnsafe(StringAppender& s, char c) { s.PutUnsafe(c); }
+
+// RapidJSON's writer, with one addition: a string that needs no escaping
+// is copied in one piece (the keys, most names and every fixed word).
+class JsonWriter : public rapidjson::Writer<StringAppender> {
+ public:
+  using rapidjson::Writer<StringAppender>::Writer;
+
+  // `text` holds no byte that JSON escapes and no byte above 127.
+  void Plain(std::string_view text) {
+    Prefix(rapidjson::kStringType);
+    os_->Reserve(text.size() + 2);
+    os_->PutUnsafe('"');
+    os_->Append(text.data(), text.size());
+    os_->PutUnsafe('"');
+  }
+
+  // A key known when compiled, copied with its quotes by a fixed-size copy.
+  template <std::size_t N>
+  void Key(const char (&key)[N]) {
+    Prefix(rapidjson::kStringType);
+    os_->Reserve(N + 1);
+    os_->PutUnsafe('"');
+    os_->AppendFixed<N - 1>(key);
+    os_->PutUnsafe('"');
+  }
+};
 
 // The length of the valid UTF-8 sequence at `s[i]`, or 0.
 std::size_t Utf8Length(std::string_view s, std::size_t i) {
@@ -54,6 +122,22 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// The bytes that JSON takes as they stand: printable ASCII but the quote
+// and the backslash.
+constexpr std::array<bool, 256> MakePlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
+
+bool IsPlain(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (!kPlainBytes[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
 bool IsAscii(std::string_view bytes) {
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -62,6 +146,10 @@ bool IsAscii(std::string_view bytes) {
 }
 
 void String(JsonWriter& w, std::string_view bytes, std::string& scratch) {
+  if (IsPlain(bytes)) {
+    w.Plain(bytes);
+    return;
+  }
   if (IsAscii(bytes)) {
     w.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
     return;
@@ -71,7 +159,11 @@ void String(JsonWriter& w, std::string_view bytes, std::string& scratch) {
   w.String(scratch.data(), static_cast<rapidjson::SizeType>(scratch.size()));
 }
 
-void Key(JsonWriter& w, const char* key) { w.Key(key); }
+// Our keys are plain ASCII.
+template <std::size_t N>
+void Key(JsonWriter& w, const char (&key)[N]) {
+  w.Key(key);
+}
 
 void Input(JsonWriter& w, const InputName& input, std::string& scratch) {
   Key(w, "input");
@@ -117,8 +209,14 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
   // Reused across calls: a batch allocates nothing per record once warm.
   thread_local std::string scratch, name;
   thread_local std::vector<std::string> parts;
-  StringAppender stream(out);
-  JsonWriter w(stream);
+  // About what a reference and a statement take, so that one growth
+  // usually suffices.
+  StringAppender stream(out, 256 + 192 * refs.references.size() +
+                                 128 * refs.statements.size() +
+                                 64 * refs.diagnostics.size());
+  // The writer's level stack is kept, so it is allocated once.
+  thread_local JsonWriter w;
+  w.Reset(stream);
   w.StartObject();
   Input(w, input, scratch);
 
@@ -154,19 +252,34 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
     Key(w, "statement");
     w.Uint(r.statement);
     Key(w, "role");
-    String(w, RoleName(r.role), scratch);
+    w.Plain(RoleName(r.role));
     Key(w, "kind");
-    String(w, KindName(r.kind), scratch);
+    w.Plain(KindName(r.kind));
     Key(w, "name");
-    name.clear();
-    AppendDisplayName(r, name);
-    String(w, name, scratch);
-    Key(w, "parts");
-    w.StartArray();
-    parts.clear();
-    AppendNameParts(r, parts);
-    for (const std::string& p : parts) String(w, p, scratch);
-    w.EndArray();
+    if (IsPlainName(r)) {
+      // Most names: the text itself, and its parts split at the dots.
+      String(w, r.text, scratch);
+      Key(w, "parts");
+      w.StartArray();
+      std::size_t start = 0;
+      for (;;) {
+        const std::size_t dot = r.text.find('.', start);
+        String(w, r.text.substr(start, dot - start), scratch);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+      }
+      w.EndArray();
+    } else {
+      name.clear();
+      AppendDisplayName(r, name);
+      String(w, name, scratch);
+      Key(w, "parts");
+      w.StartArray();
+      parts.clear();
+      AppendNameParts(r, parts);
+      for (const std::string& p : parts) String(w, p, scratch);
+      w.EndArray();
+    }
     Key(w, "alias");
     if (r.has_alias) {
       String(w, r.alias, scratch);
@@ -180,7 +293,7 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
     Key(w, "depth");
     w.Uint(r.depth);
     Key(w, "clause");
-    String(w, ClauseName(r.clause), scratch);
+    w.Plain(ClauseName(r.clause));
     w.EndObject();
   }
   w.EndArray();
@@ -197,12 +310,13 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
   }
   w.EndArray();
   w.EndObject();
-  out.push_back('\n');
+  stream.Put('\n');
+  stream.Finish();
 }
 
 void AppendTablesJson(const InputName& input, std::string_view result,
                       std::string& out) {
-  StringAppender stream(out);
+  StringAppender stream(out, 64 + result.size() * 2);
   JsonWriter w(stream);
   std::string scratch;
   std::vector<std::string_view> tables, aliases;
@@ -236,7 +350,8 @@ void AppendTablesJson(const InputName& input, std::string_view result,
   }
   w.EndArray();
   w.EndObject();
-  out.push_back('\n');
+  stream.Put('\n');
+  stream.Finish();
 }
 
 }  // namespace sqltables::cli

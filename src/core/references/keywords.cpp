@@ -23,7 +23,7 @@ constexpr Entry kEntries[] = {
     SQLTABLES_KEYWORDS(SQLTABLES_KEYWORD_ENTRY)};
 #undef SQLTABLES_KEYWORD_ENTRY
 constexpr std::size_t kCount = sizeof(kEntries) / sizeof(kEntries[0]);
-constexpr std::size_t kLongest = 16;
+constexpr std::size_t kLongest = kLongestKeyword;
 
 // Folds ASCII case by setting bit 5. Over the bytes of words this is
 // exact: the only other pairs it joins are "_" with DEL and "@" with "`",
@@ -46,9 +46,10 @@ constexpr std::size_t kSlots = 1024;
 static_assert(kSlots > 4 * kCount);
 
 struct Table {
-  // Bit (first byte & 31) of by_length[size]: some keyword of that size
-  // begins so; most names fail this test and are not hashed.
-  std::array<std::uint32_t, kLongest + 1> by_length{};
+  // Bit (first byte & 31) of by_length[size], and bit 32 + (last byte &
+  // 31): some keyword of that size begins, and some ends, so. Most names
+  // fail this test and are not hashed.
+  std::array<std::uint64_t, kLongest + 1> by_length{};
   std::array<std::uint8_t, kSlots> slot{};  // keyword index, 0 for empty
   std::array<unsigned char, kCount * kLongest> folded{};
   std::array<char, kCount * (kLongest + 1)> lower{};
@@ -64,7 +65,8 @@ constexpr Table MakeTable() {
       folded[j] = Fold(static_cast<unsigned char>(c));
       t.lower[k * (kLongest + 1) + j] = c >= 'A' && c <= 'Z' ? c + 32 : c;
     }
-    t.by_length[upper.size()] |= 1u << (folded[0] & 31);
+    t.by_length[upper.size()] |= (std::uint64_t{1} << (folded[0] & 31)) |
+                                 (std::uint64_t{1} << (32 + (folded[upper.size() - 1] & 31)));
     std::size_t i =
         Hash(folded[0], folded[1], folded[upper.size() - 1], upper.size()) &
         (kSlots - 1);
@@ -78,12 +80,18 @@ constexpr Table kTable = MakeTable();
 
 }  // namespace
 
-Kw LookUpKeyword(std::string_view word, std::size_t readable) {
+const std::array<std::uint64_t, kLongestKeyword + 1> kKeywordStarts =
+    kTable.by_length;
+
+#define SQLTABLES_KEYWORD_FLAGS(name, flags) flags,
+const std::uint8_t kKeywordFlags[] = {
+    0, SQLTABLES_KEYWORDS(SQLTABLES_KEYWORD_FLAGS)};
+#undef SQLTABLES_KEYWORD_FLAGS
+
+Kw FindKeyword(std::string_view word, std::size_t readable) {
   const std::size_t size = word.size();
-  if (size < 2 || size > kLongest) return Kw::kNone;
   const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
   const unsigned char first = Fold(bytes[0]);
-  if (!(kTable.by_length[size] & (1u << (first & 31)))) return Kw::kNone;
   const unsigned char ends[] = {first, Fold(bytes[1]), Fold(bytes[size - 1])};
   std::size_t i = Hash(ends[0], ends[1], ends[2], size) & (kSlots - 1);
 #if defined(__SSE2__)
@@ -116,10 +124,6 @@ Kw LookUpKeyword(std::string_view word, std::size_t readable) {
     i = (i + 1) & (kSlots - 1);
   }
   return Kw::kNone;
-}
-
-std::uint8_t KeywordFlags(Kw keyword) {
-  return kEntries[static_cast<std::size_t>(keyword)].flags;
 }
 
 std::string_view KeywordLowerName(Kw keyword) {

@@ -3,6 +3,7 @@
 #ifndef SQLTABLES_CORE_REFERENCES_KEYWORDS_H
 #define SQLTABLES_CORE_REFERENCES_KEYWORDS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -62,15 +63,37 @@ enum class Kw : std::uint8_t {
 inline constexpr std::uint8_t kEndsItem = 1;
 inline constexpr std::uint8_t kStarts = 2;
 
+// Bit (first byte & 31) of kKeywordStarts[size] is set when some keyword
+// of that size begins with that letter, bit 32 + (last byte & 31) when some
+// ends with it; kKeywordFlags[k]: the flags of k.
+inline constexpr std::size_t kLongestKeyword = 16;
+extern const std::array<std::uint64_t, kLongestKeyword + 1> kKeywordStarts;
+extern const std::uint8_t kKeywordFlags[];
+
+// The keyword that `word` (of 2 to 16 bytes) spells, or Kw::kNone.
+Kw FindKeyword(std::string_view word, std::size_t readable);
+
 // The keyword that `word` spells, or Kw::kNone. `readable`: how many bytes
-// from word.data() on may be read (at least word.size()).
-Kw LookUpKeyword(std::string_view word, std::size_t readable);
+// from word.data() on may be read (at least word.size()). Most words are
+// names, and most of those fail the size, first- and last-letter test here,
+// without a call.
+inline Kw LookUpKeyword(std::string_view word, std::size_t readable) {
+  const std::size_t size = word.size();
+  if (size < 2 || size > kLongestKeyword) return Kw::kNone;
+  const std::uint64_t starts = kKeywordStarts[size];
+  const unsigned first = static_cast<unsigned char>(word[0]) & 31;
+  const unsigned last = static_cast<unsigned char>(word[size - 1]) & 31;
+  if (!((starts >> first) & (starts >> (32 + last)) & 1)) return Kw::kNone;
+  return FindKeyword(word, readable);
+}
 inline Kw LookUpKeyword(std::string_view word) {
   return LookUpKeyword(word, word.size());
 }
 
 // The flags of `keyword` (kEndsItem, kStarts); 0 for Kw::kNone.
-std::uint8_t KeywordFlags(Kw keyword);
+inline std::uint8_t KeywordFlags(Kw keyword) {
+  return kKeywordFlags[static_cast<std::size_t>(keyword)];
+}
 
 // The keyword's text in lower case ("select").
 std::string_view KeywordLowerName(Kw keyword);

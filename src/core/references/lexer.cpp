@@ -7,6 +7,15 @@
 #include <emmintrin.h>
 #endif
 
+// The rarer forms (comments, quoted names, dollar quotes, templates, and
+// reports) are kept out of the token reader that Next() inlines whole, so
+// that its common path stays small.
+#if defined(__GNUC__)
+#define SQLTABLES_OUT_OF_LINE __attribute__((noinline))
+#else
+#define SQLTABLES_OUT_OF_LINE
+#endif
+
 namespace sqltables::refs {
 namespace {
 
@@ -125,7 +134,7 @@ void Lexer::SetDelimiter(std::string_view delimiter) {
   delimiter_ = delimiter == ";" ? std::string_view() : delimiter;
 }
 
-void Lexer::Report(std::size_t offset, std::string_view message) {
+SQLTABLES_OUT_OF_LINE void Lexer::Report(std::size_t offset, std::string_view message) {
   diagnostics_.push_back({offset, message});
 }
 
@@ -136,7 +145,7 @@ std::string_view Lexer::RestOfLine(std::size_t position) const {
 }
 
 // Moves past `close` (or to the limit, with a diagnostic).
-void Lexer::SkipTo(std::string_view close, std::string_view what) {
+SQLTABLES_OUT_OF_LINE void Lexer::SkipTo(std::string_view close, std::string_view what) {
   const std::size_t start = pos_;
   const std::size_t found = text_.substr(0, limit_).find(close, pos_ + 2);
   if (found == std::string_view::npos) {
@@ -149,7 +158,7 @@ void Lexer::SkipTo(std::string_view close, std::string_view what) {
 
 // A /* */ comment, nested; when nesting leaves it unclosed, the first */
 // closes it. Returns with pos_ past it.
-bool Lexer::SkipBlockComment() {
+SQLTABLES_OUT_OF_LINE bool Lexer::SkipBlockComment() {
   const std::size_t start = pos_;
   if (flat_comments_) {
     SkipTo("*/", "unclosed comment");
@@ -243,7 +252,7 @@ void Lexer::SkipBlankRun(bool& line_start) {
 }
 
 // Past a template expression that opens at `from`, up to `close`.
-std::size_t Lexer::TemplateEnd(std::size_t from, std::string_view close) {
+SQLTABLES_OUT_OF_LINE std::size_t Lexer::TemplateEnd(std::size_t from, std::string_view close) {
   const std::size_t found = text_.substr(0, limit_).find(close, from + 2);
   if (found == std::string_view::npos) {
     Report(from, "unclosed template expression");
@@ -271,6 +280,9 @@ std::size_t Lexer::WordEnd(std::size_t from) {
     while (i < limit_ && kClasses[p[i]] == kWordByte) ++i;
     if (i >= limit_) return i;
     const unsigned char c = p[i];
+    // Most words end at a byte that continues no word: a blank, a dot, a
+    // comma or a parenthesis.
+    if (kClasses[c] != kWordSpecial && c != '{') return i;
     const unsigned char next = i + 1 < limit_ ? p[i + 1] : 0;
     if (c == '{' && next == '{') {
       i = TemplateEnd(i, "}}");
@@ -285,7 +297,7 @@ std::size_t Lexer::WordEnd(std::size_t from) {
   }
 }
 
-void Lexer::ReadQuoted(Token& token, char close) {
+SQLTABLES_OUT_OF_LINE void Lexer::ReadQuoted(Token& token, char close) {
   std::size_t i = pos_ + 1;
   for (;;) {
     const std::size_t found = text_.substr(0, limit_).find(close, i);
@@ -308,7 +320,7 @@ void Lexer::ReadQuoted(Token& token, char close) {
 
 // A '...' literal whose quote is at `quote`; `escapes`: a backslash takes
 // the next byte.
-void Lexer::ReadString(Token& token, std::size_t quote, bool escapes) {
+SQLTABLES_OUT_OF_LINE void Lexer::ReadString(Token& token, std::size_t quote, bool escapes) {
   std::size_t i = quote + 1;
   bool closed = false;
   while (i < limit_) {
@@ -337,7 +349,7 @@ void Lexer::ReadString(Token& token, std::size_t quote, bool escapes) {
 }
 
 // $$...$$ or $tag$...$tag$ at pos_; false when no tag opens here.
-bool Lexer::ReadDollar(Token& token) {
+SQLTABLES_OUT_OF_LINE bool Lexer::ReadDollar(Token& token) {
   std::size_t i = pos_ + 1;
   if (i < limit_ && text_[i] != '$') {
     if (!IsTagStart(text_[i])) return false;
@@ -382,6 +394,11 @@ void Lexer::ExtendHyphenated(Token& token) {
   token.end = pos_;
 }
 
+// Reading a token is the innermost loop of the scanner: its helpers are
+// inlined here, so that a plain word or punctuation costs no calls.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
 Token Lexer::Next() {
   const std::size_t from = pos_;
   Token token = Read();

@@ -1,5 +1,7 @@
 #include "references.h"
 
+#include <array>
+
 #include "lexer.h"
 #include "scanner.h"
 
@@ -50,20 +52,33 @@ std::string_view ClauseName(RefClause clause) {
 
 namespace {
 
+// The bytes that may stand in a plain name: not a blank, nor what may open
+// a comment, a quote or a template.
+constexpr std::array<bool, 256> MakePlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int c = '!'; c < 256; ++c) plain[c] = true;
+  for (int c : {int{'-'}, int{'/'}, int{'#'}, int{'{'}, 0xC2, int{'"'}, int{'`'},
+                int{'['}, int{'\''}, int{'$'}}) {
+    plain[c] = false;
+  }
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
+
 // True when the name is its parts and dots alone: no blank or comment can
 // stand in it, and no quote needs removing.
 bool IsPlainName(std::string_view text) {
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= ' ' || c == '-' || c == '/' || c == '#' || c == '{' || c == 0xC2 ||
-        c == '"' || c == '`' || c == '[' || c == '\'' || c == '$') {
-      return false;
-    }
+  for (const char c : text) {
+    if (!kPlainBytes[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
 
 }  // namespace
+
+bool IsPlainName(const Reference& ref) {
+  return ref.form == NameForm::kParts && IsPlainName(ref.text);
+}
 
 void AppendDisplayName(const Reference& ref, std::string& out) {
   if (ref.form != NameForm::kParts || IsPlainName(ref.text)) {

@@ -102,6 +102,11 @@ void AppendDisplayName(const Reference& ref, std::string& out);
 // IDENTIFIER('a.b') gives its dotted parts.
 void AppendNameParts(const Reference& ref, std::vector<std::string>& parts);
 
+// True when the name is its parts and dots alone (no quote, blank or
+// comment): its display name is `text` and its parts are `text` split at
+// the dots, so a writer may take both without copying.
+bool IsPlainName(const Reference& ref);
+
 }  // namespace sqltables
 
 #endif  // SQLTABLES_CORE_REFERENCES_REFERENCES_H
