@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures the table references: side by side with the PostgreSQL parser
 # (libpg_query) in one run, on the corpus and on the truth cases of
-# ../shared/truth (when present); the Google Benchmark figures; and
+# ../shared/truth (when present); the Google Benchmark figures (among them
+# the time per byte of 64 KB and 64 MB scripts read from memory); and
 # gettables --all --json as a whole process on a 64 MB script (time, peak
-# memory) against a 64 KB one (time per byte).
+# memory).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -53,14 +54,14 @@ python3 - "$out" <<'PY'
 import os, sys
 corpus = sorted(f for f in os.listdir("bench/corpus") if f.endswith(".sql"))
 piece = b"".join(open(os.path.join("bench/corpus", f), "rb").read() + b";\n" for f in corpus)
-for name, size in (("64k", 64 << 10), ("64m", 64 << 20)):
+for name, size in (("64m", 64 << 20),):
     with open(os.path.join(sys.argv[1], name + ".sql"), "wb") as out:
         data = piece * (size // len(piece) + 1)
         out.write(data[:size])
 PY
-for name in 64k 64m; do
+for name in 64m; do
   file=$out/$name.sql
-  runs=$([ $name = 64k ] && echo 200 || echo 3)
+  runs=3
   best=""
   for _ in $(seq 1 "$runs"); do
     t=$( { /usr/bin/time -f "%e %M" build/src/cli/gettables --all --json "$file" >/dev/null; } 2>&1 )
