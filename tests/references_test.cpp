@@ -8,6 +8,7 @@
 
 #include "references/keywords.h"
 #include "references/references.h"
+#include "references/scanner.h"
 
 namespace sqltables {
 namespace {
@@ -398,6 +399,23 @@ TEST(References, UnclosedEverything) {
         "update", "delete from", "merge into t using (", "create table t as (",
         "select * from t where x in ('a", "begin begin end end end"}) {
     ExpectWithinScript(script, FindReferences(script));
+  }
+}
+
+// Inputs that once made bytes be read again and again: each stays within
+// a few readings of every byte.
+TEST(References, ReadsEachByteAFewTimes) {
+  // A stage whose word runs to the end (an unclosed template in it).
+  std::string stages = "select * from ";
+  for (int i = 0; i < 2000; ++i) stages += "@a{{/ x, ";
+  std::string comments;
+  for (int i = 0; i < 20000; ++i) comments += "/* /* */ ";
+  comments += "select * from t";
+  for (const std::string& script : {stages, comments}) {
+    ScriptReferences refs;
+    refs::Scanner scanner(script, refs);
+    scanner.Run();
+    EXPECT_LE(scanner.BytesRead(), 3 * script.size());
   }
 }
 

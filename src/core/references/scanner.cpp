@@ -1069,11 +1069,19 @@ NameSpan Scanner::SpecialSpan(const Token& t, RefKind kind) {
     return n;
   }
   if (kind == RefKind::kLocation) {
+    // The tokens glued to it: @stage/dir/file.csv, @~/x, @%t. Taking them
+    // (rather than seeking past the run) never reads a byte twice.
     NameSpan n = SpanOf(t);
-    n.end = RunEnd(t.begin);
+    for (;;) {
+      const Token& p = Peek();
+      const bool part = p.type == TokenType::kWord || p.type == TokenType::kPunct;
+      if (!part || p.spaced || p.IsPunct(',') || p.IsPunct('(') ||
+          p.IsPunct(')') || p.IsPunct(';')) {
+        break;
+      }
+      n.end = Take().end;
+    }
     n.first = n.last = Slice(n);
-    Unread();
-    lexer_.Seek(n.end, lexer_.Limit());
     return n;
   }
   return ReadName(t);
