@@ -28,6 +28,16 @@ inline Mask Range(std::ptrdiff_t from, std::ptrdiff_t to) {
 
 inline int LowestBit(Mask m) { return __builtin_ctzll(m); }
 
+// Bit i of a block's mask for byte i + k (Ahead) or i - k (Behind): the
+// block's mask shifted, the bits that cross into the block after or before
+// it taken from that block's mask; k in [1, 63].
+inline Mask Ahead(Mask here, Mask next, int k) {
+  return (here >> k) | (next << (kBlock - k));
+}
+inline Mask Behind(Mask here, Mask before, int k) {
+  return (here << k) | (before >> (kBlock - k));
+}
+
 // Sets a bit of this block's mask, or of the next block's for bits past 63.
 inline void SetBit(Mask& here, Mask& next, int bit) {
   if (bit < kBlock) {

@@ -148,10 +148,6 @@ SQLTABLES_AVX2 inline ByteMask IsLetter(Bytes v, char lower) {
             lower);
 }
 
-SQLTABLES_AVX2 inline ByteMask IsBlankOrParen(Bytes v) {
-  return Is(v, ' ') | Is(v, '(') | Is(v, ')');
-}
-
 // Bytes up to 32, read unsigned: the larger of such a byte and 32 is 32.
 SQLTABLES_AVX2 inline ByteMask AtMost32(Bytes v) {
   const __m256i k = _mm256_set1_epi8(32);
@@ -237,10 +233,6 @@ inline constexpr std::array<std::uint64_t, 256> kPackShuffles = [] {
 
 // Packs the kept bytes of 16 (two sets of eight) to `out`; returns the end.
 SQLTABLES_AVX2 inline char* Pack16(char* out, __m128i v, unsigned kept) {
-  if (kept == 0xFFFF) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    return out + 16;
-  }
   const unsigned low = kept & 0xFF;
   const unsigned high = kept >> 8;
   const __m128i shuffle = _mm_unpacklo_epi64(
@@ -264,17 +256,28 @@ SQLTABLES_AVX2 inline char* Pack(char* out, Bytes v, Mask kept) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v.high);
     return out + kBlock;
   }
-  // Passes pack a block in pieces: quarters without kept bytes are skipped.
-  const auto quarter = [&kept](int q) {
-    return static_cast<unsigned>((kept >> (16 * q)) & 0xFFFF);
-  };
-  if (quarter(0)) out = Pack16(out, _mm256_castsi256_si128(v.low), quarter(0));
-  if (quarter(1)) {
-    out = Pack16(out, _mm256_extracti128_si256(v.low, 1), quarter(1));
-  }
-  if (quarter(2)) out = Pack16(out, _mm256_castsi256_si128(v.high), quarter(2));
-  if (quarter(3)) {
-    out = Pack16(out, _mm256_extracti128_si256(v.high, 1), quarter(3));
+  // Every quarter is packed, even one with no kept byte: which quarters
+  // hold some follows the text, and a branch on it would often be guessed
+  // wrong.
+  out = Pack16(out, _mm256_castsi256_si128(v.low), kept & 0xFFFF);
+  out = Pack16(out, _mm256_extracti128_si256(v.low, 1), (kept >> 16) & 0xFFFF);
+  out = Pack16(out, _mm256_castsi256_si128(v.high), (kept >> 32) & 0xFFFF);
+  out = Pack16(out, _mm256_extracti128_si256(v.high, 1), kept >> 48);
+  return out;
+}
+
+// Pack for the kept bytes among bytes [from, to) of `v`, 0 <= from <= to <=
+// 64: only the quarters that the range touches are packed.
+SQLTABLES_AVX2 inline char* PackRange(char* out, Bytes v, Mask kept,
+                                      std::ptrdiff_t from, std::ptrdiff_t to) {
+  alignas(32) char bytes[kBlock];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), v.low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 32), v.high);
+  kept &= Range(from, to);
+  for (std::ptrdiff_t q = from / 16; q < (to + 15) / 16; ++q) {
+    out = Pack16(out,
+                 _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * q)),
+                 static_cast<unsigned>((kept >> (16 * q)) & 0xFFFF));
   }
   return out;
 }

@@ -60,10 +60,6 @@ SQLTABLES_AVX512BW inline Mask IsLetter(Bytes v, char lower) {
   return Is(_mm512_or_si512(v, _mm512_set1_epi8(0x20)), lower);
 }
 
-SQLTABLES_AVX512BW inline Mask IsBlankOrParen(Bytes v) {
-  return Is(v, ' ') | Is(v, '(') | Is(v, ')');
-}
-
 // Bytes up to 32, read unsigned.
 SQLTABLES_AVX512BW inline Mask AtMost32(Bytes v) {
   return _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(32));
@@ -112,6 +108,13 @@ SQLTABLES_AVX512BW inline char* Pack(char* out, Bytes v, Mask kept) {
   return PackQuarter<3>(out, v, kept);
 }
 
+// Pack for the kept bytes among bytes [from, to) of `v`.
+SQLTABLES_AVX512BW inline char* PackRange(char* out, Bytes v, Mask kept,
+                                          std::ptrdiff_t from,
+                                          std::ptrdiff_t to) {
+  return Pack(out, v, kept & Range(from, to));
+}
+
 }  // namespace sqltables::avx512bw
 
 namespace sqltables::avx512 {
@@ -122,6 +125,12 @@ using namespace avx512bw;
 SQLTABLES_AVX512 inline char* Pack(char* out, Bytes v, Mask kept) {
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, v));
   return out + __builtin_popcountll(kept);
+}
+
+SQLTABLES_AVX512 inline char* PackRange(char* out, Bytes v, Mask kept,
+                                        std::ptrdiff_t from,
+                                        std::ptrdiff_t to) {
+  return Pack(out, v, kept & Range(from, to));
 }
 
 }  // namespace sqltables::avx512
