@@ -248,26 +248,11 @@ SQLTABLES_AVX2 inline char* Pack16(char* out, __m128i v, unsigned kept) {
   return out + __builtin_popcount(high);
 }
 
-// Writes the bytes whose bits `kept` holds, in order, at `out`, and returns
-// the end of them. Up to 64 bytes from `out` are written.
-SQLTABLES_AVX2 inline char* Pack(char* out, Bytes v, Mask kept) {
-  if (kept == ~Mask{0}) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v.low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), v.high);
-    return out + kBlock;
-  }
-  // Every quarter is packed, even one with no kept byte: which quarters
-  // hold some follows the text, and a branch on it would often be guessed
-  // wrong.
-  out = Pack16(out, _mm256_castsi256_si128(v.low), kept & 0xFFFF);
-  out = Pack16(out, _mm256_extracti128_si256(v.low, 1), (kept >> 16) & 0xFFFF);
-  out = Pack16(out, _mm256_castsi256_si128(v.high), (kept >> 32) & 0xFFFF);
-  out = Pack16(out, _mm256_extracti128_si256(v.high, 1), kept >> 48);
-  return out;
-}
-
-// Pack for the kept bytes among bytes [from, to) of `v`, 0 <= from <= to <=
-// 64: only the quarters that the range touches are packed.
+// Writes the kept bytes among bytes [from, to) of `v`, 0 <= from <= to <=
+// 64, in order, at `out`, and returns the end of them: only the quarters
+// that the range touches are packed, each whether or not it keeps a byte
+// (which ones do follows the text, and a branch on it would often be
+// guessed wrong). Up to 64 bytes from `out` are written.
 SQLTABLES_AVX2 inline char* PackRange(char* out, Bytes v, Mask kept,
                                       std::ptrdiff_t from, std::ptrdiff_t to) {
   alignas(32) char bytes[kBlock];

@@ -82,37 +82,38 @@ SQLTABLES_AVX512BW inline void StoreFirst(char* out, Bytes v, std::ptrdiff_t n) 
   _mm512_mask_storeu_epi8(out, Below(n), v);
 }
 
-// Packs the kept bytes of the 16 from byte 16 * kQuarter of `v` to `out`;
-// returns the end. Without a byte compress, the bytes are widened to 32
-// bits, compressed, and narrowed again.
-template <int kQuarter>
-SQLTABLES_AVX512BW inline char* PackQuarter(char* out, Bytes v, Mask kept) {
-  const auto quarter = static_cast<__mmask16>(kept >> (16 * kQuarter));
-  if (quarter == 0) return out;
+// Packs the kept bytes of 16 to `out`; returns the end. Without a byte
+// compress, the bytes are widened to 32 bits, compressed, and narrowed
+// again. A quarter with no kept byte is packed all the same: which ones
+// hold some follows the text, and a branch on it would often be guessed
+// wrong.
+SQLTABLES_AVX512BW inline char* PackQuarter(char* out, __m128i v,
+                                            __mmask16 kept) {
   // The zero-masking forms with every lane on: the plain ones draw GCC 12's
   // warnings about their undefined pass-through operand.
-  const __m512i wide = _mm512_maskz_cvtepu8_epi32(
-      0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, v, kQuarter));
+  const __m512i wide = _mm512_maskz_cvtepu8_epi32(0xFFFF, v);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm512_maskz_cvtepi32_epi8(
-                       0xFFFF, _mm512_maskz_compress_epi32(quarter, wide)));
-  return out + __builtin_popcount(quarter);
+                       0xFFFF, _mm512_maskz_compress_epi32(kept, wide)));
+  return out + __builtin_popcount(kept);
 }
 
-// Writes the bytes whose bits `kept` holds, in order, at `out`, and returns
-// the end of them. Up to 64 bytes from `out` are written.
-SQLTABLES_AVX512BW inline char* Pack(char* out, Bytes v, Mask kept) {
-  out = PackQuarter<0>(out, v, kept);
-  out = PackQuarter<1>(out, v, kept);
-  out = PackQuarter<2>(out, v, kept);
-  return PackQuarter<3>(out, v, kept);
-}
-
-// Pack for the kept bytes among bytes [from, to) of `v`.
+// Writes the kept bytes among bytes [from, to) of `v`, 0 <= from <= to <=
+// 64, in order, at `out`, and returns the end of them: only the quarters
+// that the range touches are packed. Up to 64 bytes from `out` are
+// written.
 SQLTABLES_AVX512BW inline char* PackRange(char* out, Bytes v, Mask kept,
                                           std::ptrdiff_t from,
                                           std::ptrdiff_t to) {
-  return Pack(out, v, kept & Range(from, to));
+  alignas(64) char bytes[kBlock];
+  _mm512_store_si512(bytes, v);
+  kept &= Range(from, to);
+  for (std::ptrdiff_t q = from / 16; q < (to + 15) / 16; ++q) {
+    out = PackQuarter(
+        out, _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * q)),
+        static_cast<__mmask16>(kept >> (16 * q)));
+  }
+  return out;
 }
 
 }  // namespace sqltables::avx512bw
@@ -121,16 +122,13 @@ namespace sqltables::avx512 {
 
 using namespace avx512bw;
 
-// Pack in one instruction.
-SQLTABLES_AVX512 inline char* Pack(char* out, Bytes v, Mask kept) {
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, v));
-  return out + __builtin_popcountll(kept);
-}
-
+// PackRange in one instruction.
 SQLTABLES_AVX512 inline char* PackRange(char* out, Bytes v, Mask kept,
                                         std::ptrdiff_t from,
                                         std::ptrdiff_t to) {
-  return Pack(out, v, kept & Range(from, to));
+  kept &= Range(from, to);
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, v));
+  return out + __builtin_popcountll(kept);
 }
 
 }  // namespace sqltables::avx512
