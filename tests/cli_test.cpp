@@ -138,6 +138,33 @@ TEST_F(GettablesTool, AllJsonGivesOneObjectPerRecord) {
       "quote\"}]}\n");
 }
 
+// The separators between statements, CTEs, references, parts and
+// diagnostics, and a name whose parts are not its text split at the dots.
+TEST_F(GettablesTool, AllJsonSeparatesEveryList) {
+  const RunResult r = Run(
+      "--all --json",
+      "with a as (select 1), b as (select 2) select * from a, b, \"x y\".t;\n"
+      "select * from (s");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(
+      r.out,
+      "{\"input\":\"-\",\"statements\":[{\"offset\":0,\"length\":65,\"kind\":"
+      "\"select\",\"ctes\":[{\"name\":\"a\",\"offset\":5},{\"name\":\"b\","
+      "\"offset\":22}]},{\"offset\":67,\"length\":16,\"kind\":\"select\","
+      "\"ctes\":[]}],\"references\":[{\"statement\":0,\"role\":\"read\","
+      "\"kind\":\"cte\",\"name\":\"a\",\"parts\":[\"a\"],\"alias\":null,"
+      "\"offset\":52,\"length\":1,\"depth\":0,\"clause\":\"from\"},"
+      "{\"statement\":0,\"role\":\"read\",\"kind\":\"cte\",\"name\":\"b\","
+      "\"parts\":[\"b\"],\"alias\":null,\"offset\":55,\"length\":1,\"depth\":0,"
+      "\"clause\":\"from\"},{\"statement\":0,\"role\":\"read\",\"kind\":"
+      "\"table\",\"name\":\"\\\"x y\\\".t\",\"parts\":[\"x y\",\"t\"],"
+      "\"alias\":null,\"offset\":58,\"length\":7,\"depth\":0,\"clause\":"
+      "\"from\"},{\"statement\":1,\"role\":\"read\",\"kind\":\"table\","
+      "\"name\":\"s\",\"parts\":[\"s\"],\"alias\":null,\"offset\":82,"
+      "\"length\":1,\"depth\":0,\"clause\":\"from\"}],\"diagnostics\":"
+      "[{\"offset\":81,\"message\":\"unclosed parenthesis\"}]}\n");
+}
+
 // Names that JSON takes as they stand are copied whole; the others go
 // through the writer's escaping. Each case: a name, and its "name" and
 // "parts" members as written.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -42,6 +44,8 @@ class StringAppender {
   void Reserve(std::size_t n) {
     if (static_cast<std::size_t>(end_ - cur_) < n) Grow(n);
   }
+  // Takes back the last `n` bytes written.
+  void Drop(std::size_t n) { cur_ -= n; }
   void Flush() {}
   // Cuts the string to what was written.
   void Finish() { out_.resize(static_cast<std::size_t>(cur_ - out_.data())); }
@@ -174,6 +178,100 @@ void Input(JsonWriter& w, const InputName& input, std::string& scratch) {
   }
 }
 
+// One JSON line written piece by piece: its keys and punctuation are fixed
+// text, its numbers come from std::to_chars, and a string that JSON takes as it
+// stands is copied whole. Only the rare string that needs escaping or
+// mending goes through RapidJSON's writer, as a value of its own.
+class JsonLine {
+ public:
+  explicit JsonLine(StringAppender& stream) : stream_(stream) {}
+
+  template <std::size_t N>
+  void Fixed(const char (&text)[N]) {
+    stream_.Reserve(N - 1);
+    stream_.AppendFixed<N - 1>(text);
+  }
+  void Comma(bool needed) {
+    if (needed) stream_.Put(',');
+  }
+  void Number(std::uint64_t n) {
+    // The whole buffer is copied, a fixed size, and the surplus dropped.
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    stream_.Reserve(sizeof digits);
+    stream_.AppendFixed<sizeof digits>(digits);
+    stream_.Drop(sizeof digits - static_cast<std::size_t>(end - digits));
+  }
+  // A fixed word of ours, such as "read": plain ASCII, its quotes written
+  // around it by the caller's fixed text.
+  void Word(std::string_view word) { stream_.Append(word.data(), word.size()); }
+  void Str(std::string_view bytes) {
+    if (IsPlain(bytes)) {
+      PlainStr(bytes);
+    } else {
+      Escaped(bytes);
+    }
+  }
+  // `bytes` is known to be plain.
+  void PlainStr(std::string_view bytes) {
+    stream_.Reserve(bytes.size() + 2);
+    stream_.PutUnsafe('"');
+    stream_.Append(bytes.data(), bytes.size());
+    stream_.PutUnsafe('"');
+  }
+
+ private:
+  void Escaped(std::string_view bytes);
+
+  StringAppender& stream_;
+};
+
+// Escapes with RapidJSON's writer, after mending what is not UTF-8.
+void JsonLine::Escaped(std::string_view bytes) {
+  thread_local rapidjson::Writer<StringAppender> writer;
+  thread_local std::string mended;
+  if (!IsAscii(bytes)) {
+    mended.clear();
+    AppendValidUtf8(bytes, mended);
+    bytes = mended;
+  }
+  writer.Reset(stream_);
+  writer.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
+}
+
+// A reference's "name" and "parts" values.
+void NameAndParts(JsonLine& line, const Reference& r) {
+  if (IsPlainName(r) && IsPlain(r.text)) {
+    // Most names: the text itself, and its parts split at the dots, all
+    // plain as the whole is.
+    line.PlainStr(r.text);
+    line.Fixed(",\"parts\":[");
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t dot = r.text.find('.', start);
+      line.PlainStr(r.text.substr(start, dot - start));
+      if (dot == std::string_view::npos) break;
+      line.Fixed(",");
+      start = dot + 1;
+    }
+    line.Fixed("]");
+    return;
+  }
+  thread_local std::string name;
+  thread_local std::vector<std::string> parts;
+  name.clear();
+  AppendDisplayName(r, name);
+  line.Str(name);
+  line.Fixed(",\"parts\":[");
+  parts.clear();
+  AppendNameParts(r, parts);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    line.Comma(i != 0);
+    line.Str(parts[i]);
+  }
+  line.Fixed("]");
+}
+
 
 }  // namespace
 
@@ -206,111 +304,81 @@ void AppendReferenceLines(const ScriptReferences& refs, std::string& out) {
 
 void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
                           std::string& out) {
-  // Reused across calls: a batch allocates nothing per record once warm.
-  thread_local std::string scratch, name;
-  thread_local std::vector<std::string> parts;
   // About what a reference and a statement take, so that one growth
   // usually suffices.
   StringAppender stream(out, 256 + 192 * refs.references.size() +
                                  128 * refs.statements.size() +
                                  64 * refs.diagnostics.size());
-  // The writer's level stack is kept, so it is allocated once.
-  thread_local JsonWriter w;
-  w.Reset(stream);
-  w.StartObject();
-  Input(w, input, scratch);
-
-  Key(w, "statements");
-  w.StartArray();
-  for (const StatementInfo& s : refs.statements) {
-    w.StartObject();
-    Key(w, "offset");
-    w.Uint64(s.offset);
-    Key(w, "length");
-    w.Uint64(s.length);
-    Key(w, "kind");
-    String(w, s.kind, scratch);
-    Key(w, "ctes");
-    w.StartArray();
-    for (std::size_t i = s.first_cte; i < s.first_cte + s.cte_count; ++i) {
-      w.StartObject();
-      Key(w, "name");
-      String(w, refs.ctes[i].text, scratch);
-      Key(w, "offset");
-      w.Uint64(refs.ctes[i].offset);
-      w.EndObject();
-    }
-    w.EndArray();
-    w.EndObject();
+  JsonLine line(stream);
+  line.Fixed("{\"input\":");
+  line.Str(input.path);
+  if (input.record >= 0) {
+    line.Fixed(",\"record\":");
+    line.Number(static_cast<std::uint64_t>(input.record));
   }
-  w.EndArray();
 
-  Key(w, "references");
-  w.StartArray();
-  for (const Reference& r : refs.references) {
-    w.StartObject();
-    Key(w, "statement");
-    w.Uint(r.statement);
-    Key(w, "role");
-    w.Plain(RoleName(r.role));
-    Key(w, "kind");
-    w.Plain(KindName(r.kind));
-    Key(w, "name");
-    if (IsPlainName(r)) {
-      // Most names: the text itself, and its parts split at the dots.
-      String(w, r.text, scratch);
-      Key(w, "parts");
-      w.StartArray();
-      std::size_t start = 0;
-      for (;;) {
-        const std::size_t dot = r.text.find('.', start);
-        String(w, r.text.substr(start, dot - start), scratch);
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-      }
-      w.EndArray();
-    } else {
-      name.clear();
-      AppendDisplayName(r, name);
-      String(w, name, scratch);
-      Key(w, "parts");
-      w.StartArray();
-      parts.clear();
-      AppendNameParts(r, parts);
-      for (const std::string& p : parts) String(w, p, scratch);
-      w.EndArray();
+  line.Fixed(",\"statements\":[");
+  for (std::size_t s = 0; s < refs.statements.size(); ++s) {
+    const StatementInfo& info = refs.statements[s];
+    line.Comma(s != 0);
+    line.Fixed("{\"offset\":");
+    line.Number(info.offset);
+    line.Fixed(",\"length\":");
+    line.Number(info.length);
+    line.Fixed(",\"kind\":");
+    line.Str(info.kind);
+    line.Fixed(",\"ctes\":[");
+    for (std::size_t i = info.first_cte; i < info.first_cte + info.cte_count; ++i) {
+      line.Comma(i != info.first_cte);
+      line.Fixed("{\"name\":");
+      line.Str(refs.ctes[i].text);
+        line.Fixed(",\"offset\":");
+      line.Number(refs.ctes[i].offset);
+      line.Fixed("}");
     }
-    Key(w, "alias");
+    line.Fixed("]}");
+  }
+
+  line.Fixed("],\"references\":[");
+  for (std::size_t i = 0; i < refs.references.size(); ++i) {
+    const Reference& r = refs.references[i];
+    line.Comma(i != 0);
+    line.Fixed("{\"statement\":");
+    line.Number(r.statement);
+    line.Fixed(",\"role\":\"");
+    line.Word(RoleName(r.role));
+    line.Fixed("\",\"kind\":\"");
+    line.Word(KindName(r.kind));
+    line.Fixed("\",\"name\":");
+    NameAndParts(line, r);
+    line.Fixed(",\"alias\":");
     if (r.has_alias) {
-      String(w, r.alias, scratch);
+      line.Str(r.alias);
     } else {
-      w.Null();
+      line.Fixed("null");
     }
-    Key(w, "offset");
-    w.Uint64(r.offset);
-    Key(w, "length");
-    w.Uint64(r.length);
-    Key(w, "depth");
-    w.Uint(r.depth);
-    Key(w, "clause");
-    w.Plain(ClauseName(r.clause));
-    w.EndObject();
+    line.Fixed(",\"offset\":");
+    line.Number(r.offset);
+    line.Fixed(",\"length\":");
+    line.Number(r.length);
+    line.Fixed(",\"depth\":");
+    line.Number(r.depth);
+    line.Fixed(",\"clause\":\"");
+    line.Word(ClauseName(r.clause));
+    line.Fixed("\"}");
   }
-  w.EndArray();
 
-  Key(w, "diagnostics");
-  w.StartArray();
-  for (const Diagnostic& d : refs.diagnostics) {
-    w.StartObject();
-    Key(w, "offset");
-    w.Uint64(d.offset);
-    Key(w, "message");
-    String(w, d.message, scratch);
-    w.EndObject();
+  line.Fixed("],\"diagnostics\":[");
+  for (std::size_t i = 0; i < refs.diagnostics.size(); ++i) {
+    const Diagnostic& d = refs.diagnostics[i];
+    line.Comma(i != 0);
+    line.Fixed("{\"offset\":");
+    line.Number(d.offset);
+    line.Fixed(",\"message\":");
+    line.Str(d.message);
+    line.Fixed("}");
   }
-  w.EndArray();
-  w.EndObject();
-  stream.Put('\n');
+  line.Fixed("]}\n");
   stream.Finish();
 }
 
