@@ -1,6 +1,8 @@
 #include "lexer.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -394,6 +396,36 @@ void Lexer::ExtendHyphenated(Token& token) {
   token.end = pos_;
 }
 
+namespace {
+
+// `token` as the caller receives it: its first 16 bytes written by one
+// store. The reader sets the token's fields one by one; a caller that copied
+// those bytes soon after with one wide load would wait for every narrow
+// store to land (a store that cannot be forwarded), once per token.
+Token Handed(const Token& token) {
+#if defined(__x86_64__)
+  static_assert(offsetof(Token, keyword) == 1 && offsetof(Token, punct) == 2 &&
+                offsetof(Token, spaced) == 3 && offsetof(Token, line_start) == 4 &&
+                offsetof(Token, begin) == 8 && offsetof(Token, end) == 16 &&
+                sizeof(Token) == 24);
+  const std::uint64_t head =
+      std::uint64_t{static_cast<std::uint8_t>(token.type)} |
+      std::uint64_t{static_cast<std::uint8_t>(token.keyword)} << 8 |
+      std::uint64_t{static_cast<unsigned char>(token.punct)} << 16 |
+      std::uint64_t{token.spaced} << 24 | std::uint64_t{token.line_start} << 32;
+  const __m128i first = _mm_set_epi64x(static_cast<long long>(token.begin),
+                                       static_cast<long long>(head));
+  Token handed;
+  std::memcpy(static_cast<void*>(&handed), &first, sizeof first);
+  handed.end = token.end;
+  return handed;
+#else
+  return token;
+#endif
+}
+
+}  // namespace
+
 // Reading a token is the innermost loop of the scanner: its helpers are
 // inlined here, so that a plain word or punctuation costs no calls.
 #if defined(__GNUC__)
@@ -401,9 +433,9 @@ __attribute__((flatten))
 #endif
 Token Lexer::Next() {
   const std::size_t from = pos_;
-  Token token = Read();
+  const Token token = Read();
   bytes_read_ += pos_ - from;
-  return token;
+  return Handed(token);
 }
 
 Token Lexer::Read() {
