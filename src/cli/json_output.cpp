@@ -14,6 +14,9 @@
 namespace sqltables::cli {
 namespace {
 
+// The digits of the largest 64-bit number.
+constexpr std::size_t kLongestNumber = 20;
+
 // RapidJSON's output stream over the caller's string: the JSON goes where
 // it is wanted without a second copy. The string is grown ahead of the
 // writer and trimmed by Finish(), so that most bytes cost one store
@@ -44,8 +47,12 @@ class StringAppender {
   void Reserve(std::size_t n) {
     if (static_cast<std::size_t>(end_ - cur_) < n) Grow(n);
   }
-  // Takes back the last `n` bytes written.
-  void Drop(std::size_t n) { cur_ -= n; }
+  // Writes `n` in decimal where it goes, after a Reserve of kLongestNumber:
+  // written elsewhere and copied, its digits' narrow stores would hold up
+  // the copy's wide load.
+  void PutNumber(std::uint64_t n) {
+    cur_ = std::to_chars(cur_, cur_ + kLongestNumber, n).ptr;
+  }
   void Flush() {}
   // Cuts the string to what was written.
   void Finish() { out_.resize(static_cast<std::size_t>(cur_ - out_.data())); }
@@ -195,12 +202,8 @@ class JsonLine {
     if (needed) stream_.Put(',');
   }
   void Number(std::uint64_t n) {
-    // The whole buffer is copied, a fixed size, and the surplus dropped.
-    char digits[20];
-    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    stream_.Reserve(sizeof digits);
-    stream_.AppendFixed<sizeof digits>(digits);
-    stream_.Drop(sizeof digits - static_cast<std::size_t>(end - digits));
+    stream_.Reserve(kLongestNumber);
+    stream_.PutNumber(n);
   }
   // A fixed word of ours, such as "read": plain ASCII, its quotes written
   // around it by the caller's fixed text.
