@@ -66,13 +66,26 @@ TEST(References, KeywordsFoundInAnyCase) {
       EXPECT_EQ(refs::LookUpKeyword(std::string_view(padded).substr(0, word.size()),
                                     padded.size()), k)
           << word;
-      std::string longer = word, first = word, last = word;
+      std::string longer = word, first = word, middle = word, last = word;
       longer.push_back('x');
       first.front() = '9';
+      middle[word.size() / 2] = '9';
       last.back() = '9';
-      EXPECT_NE(refs::LookUpKeyword(longer), k) << word;
-      EXPECT_NE(refs::LookUpKeyword(first), k) << word;
-      EXPECT_NE(refs::LookUpKeyword(last), k) << word;
+      // A NUL after the word is no byte of it, though the index pads words
+      // with zeros.
+      const std::string nul = word + std::string(1, '\0') + padded;
+      for (const std::string& near : {longer, first, middle, last}) {
+        const std::string inside = near + padded;
+        EXPECT_NE(refs::LookUpKeyword(near), k) << near;
+        EXPECT_NE(refs::LookUpKeyword(std::string_view(inside).substr(0, near.size()),
+                                      inside.size()),
+                  k)
+            << near;
+      }
+      EXPECT_NE(refs::LookUpKeyword(std::string_view(nul).substr(0, word.size() + 1),
+                                    nul.size()),
+                k)
+          << word;
     }
   }
   EXPECT_EQ(refs::LookUpKeyword("tables"), Kw::kNone);

@@ -1,87 +1,119 @@
 #include "keywords.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace sqltables::refs {
 namespace {
 
 struct Entry {
   std::string_view upper;
-  std::string_view lower;
   std::uint8_t flags;
 };
 
-#define SQLTABLES_KEYWORD_ENTRY(name, flags) {#name, "", flags},
+#define SQLTABLES_KEYWORD_ENTRY(name, flags) {#name, flags},
 constexpr Entry kEntries[] = {
-    {"", "", 0},
+    {"", 0},
     SQLTABLES_KEYWORDS(SQLTABLES_KEYWORD_ENTRY)};
 #undef SQLTABLES_KEYWORD_ENTRY
-constexpr std::size_t kCount = sizeof(kEntries) / sizeof(kEntries[0]);
+static_assert(sizeof(kEntries) / sizeof(kEntries[0]) == kKeywordCount);
 constexpr std::size_t kLongest = kLongestKeyword;
+static_assert(kLongest == 16, "a word is looked up as two halves of 8 bytes");
 
-// Folds ASCII case by setting bit 5. Over the bytes of words this is
-// exact: the only other pairs it joins are "_" with DEL and "@" with "`",
-// and keywords hold neither DEL nor "@" nor "`".
-constexpr unsigned char Fold(unsigned char c) { return c | 0x20; }
+using Halves = KeywordIndex::Halves;
+
+// The halves of a word of `size` bytes held in `bytes`, as LookUpKeyword
+// reads them: in the processor's byte order, folded, zero past the end.
+constexpr Halves FoldedHalves(const std::array<unsigned char, 16>& bytes,
+                              std::size_t size) {
+  std::array<unsigned char, 8> lo{}, hi{};
+  for (std::size_t j = 0; j < 8; ++j) {
+    lo[j] = j < size ? bytes[j] : 0;
+    hi[j] = 8 + j < size ? bytes[8 + j] : 0;
+  }
+  const auto folded = [](const std::array<unsigned char, 8>& half) {
+    std::array<unsigned char, 8> f = half;
+    for (unsigned char& c : f) c = c ? static_cast<unsigned char>(c | 0x20) : 0;
+    return std::bit_cast<std::uint64_t>(f);
+  };
+  return {folded(lo), folded(hi)};
+}
+
+constexpr Halves KeywordHalves(std::size_t k) {
+  std::array<unsigned char, 16> bytes{};
+  const std::string_view upper = kEntries[k].upper;
+  for (std::size_t j = 0; j < upper.size(); ++j) {
+    bytes[j] = static_cast<unsigned char>(upper[j]);
+  }
+  return FoldedHalves(bytes, upper.size());
+}
+
+// The index, with the first pair of odd multipliers from a fixed sequence
+// (splitmix64) under which every keyword has a slot of its own: found when
+// compiled, so that adding a keyword needs no new constants.
+constexpr KeywordIndex MakeIndex() {
+  KeywordIndex index;
+  for (std::size_t k = 1; k < kKeywordCount; ++k) {
+    index.halves[k] = KeywordHalves(k);
+    index.size[k] = static_cast<std::uint8_t>(kEntries[k].upper.size());
+  }
+  std::uint64_t state = 0;
+  const auto next = [&state] {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return z ^ (z >> 31);
+  };
+  // A slot is taken in this try when it holds the try's number, so that no
+  // try clears the table: the search stays within what compilers allow a
+  // constant expression.
+  std::array<std::uint32_t, std::size_t{1} << KeywordIndex::kSlotBits> taken{};
+  for (std::uint32_t attempt = 1;; ++attempt) {
+    index.a = next() | 1;
+    index.b = next() | 1;
+    bool clash = false;
+    for (std::size_t k = 1; k < kKeywordCount && !clash; ++k) {
+      const std::uint32_t slot =
+          KeywordIndex::Slot(index.halves[k], index.size[k], index.a, index.b);
+      clash = taken[slot] == attempt;
+      taken[slot] = attempt;
+    }
+    if (!clash) break;
+  }
+  for (std::size_t k = 1; k < kKeywordCount; ++k) {
+    index.slot[KeywordIndex::Slot(index.halves[k], index.size[k], index.a,
+                                  index.b)] = static_cast<std::uint8_t>(k);
+  }
+  return index;
+}
+
+struct LowerNames {
+  std::array<char, kKeywordCount * (kLongest + 1)> text{};
+};
+
+constexpr LowerNames MakeLowerNames() {
+  LowerNames names;
+  for (std::size_t k = 1; k < kKeywordCount; ++k) {
+    const std::string_view upper = kEntries[k].upper;
+    for (std::size_t j = 0; j < upper.size(); ++j) {
+      const char c = upper[j];
+      names.text[k * (kLongest + 1) + j] = c >= 'A' && c <= 'Z' ? c + 32 : c;
+    }
+  }
+  return names;
+}
+constexpr LowerNames kLowerNames = MakeLowerNames();
 
 constexpr unsigned char Upper(unsigned char c) {
   return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
 
-constexpr std::uint32_t Hash(unsigned char first, unsigned char second,
-                             unsigned char last, std::size_t size) {
-  return static_cast<std::uint32_t>(size * 131 + first * 31 + last * 7 +
-                                    second * 3);
-}
-
-// Open addressing over a power of two well above the keyword count, so a
-// miss (the common case: most words are names) ends after a probe or two.
-constexpr std::size_t kSlots = 1024;
-static_assert(kSlots > 4 * kCount);
-
-struct Table {
-  // Bit (first byte & 31) of by_length[size], and bit 32 + (last byte &
-  // 31): some keyword of that size begins, and some ends, so. Most names
-  // fail this test and are not hashed.
-  std::array<std::uint64_t, kLongest + 1> by_length{};
-  std::array<std::uint8_t, kSlots> slot{};  // keyword index, 0 for empty
-  std::array<unsigned char, kCount * kLongest> folded{};
-  std::array<char, kCount * (kLongest + 1)> lower{};
-};
-
-constexpr Table MakeTable() {
-  Table t;
-  for (std::size_t k = 1; k < kCount; ++k) {
-    const std::string_view upper = kEntries[k].upper;
-    unsigned char* folded = &t.folded[k * kLongest];
-    for (std::size_t j = 0; j < upper.size(); ++j) {
-      const char c = upper[j];
-      folded[j] = Fold(static_cast<unsigned char>(c));
-      t.lower[k * (kLongest + 1) + j] = c >= 'A' && c <= 'Z' ? c + 32 : c;
-    }
-    t.by_length[upper.size()] |= (std::uint64_t{1} << (folded[0] & 31)) |
-                                 (std::uint64_t{1} << (32 + (folded[upper.size() - 1] & 31)));
-    std::size_t i =
-        Hash(folded[0], folded[1], folded[upper.size() - 1], upper.size()) &
-        (kSlots - 1);
-    while (t.slot[i] != 0) i = (i + 1) & (kSlots - 1);
-    t.slot[i] = static_cast<std::uint8_t>(k);
-  }
-  return t;
-}
-
-constexpr Table kTable = MakeTable();
-
 }  // namespace
 
-const std::array<std::uint64_t, kLongestKeyword + 1> kKeywordStarts =
-    kTable.by_length;
+constexpr KeywordIndex kKeywordIndex = MakeIndex();
 
 #define SQLTABLES_KEYWORD_FLAGS(name, flags) flags,
 const std::uint8_t kKeywordFlags[] = {
@@ -89,46 +121,14 @@ const std::uint8_t kKeywordFlags[] = {
 #undef SQLTABLES_KEYWORD_FLAGS
 
 Kw FindKeyword(std::string_view word, std::size_t readable) {
-  const std::size_t size = word.size();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
-  const unsigned char first = Fold(bytes[0]);
-  const unsigned char ends[] = {first, Fold(bytes[1]), Fold(bytes[size - 1])};
-  std::size_t i = Hash(ends[0], ends[1], ends[2], size) & (kSlots - 1);
-#if defined(__SSE2__)
-  if (readable >= 16) {
-    // Sixteen bytes folded and compared at once, the word's size masked.
-    const __m128i folded = _mm_or_si128(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
-        _mm_set1_epi8(0x20));
-    const unsigned want = (1u << size) - 1;
-    while (const std::uint8_t k = kTable.slot[i]) {
-      if (kEntries[k].upper.size() == size) {
-        const __m128i keyword = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(&kTable.folded[k * kLongest]));
-        const unsigned same = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(folded, keyword)));
-        if ((same & want) == want) return static_cast<Kw>(k);
-      }
-      i = (i + 1) & (kSlots - 1);
-    }
-    return Kw::kNone;
-  }
-#endif
-  unsigned char folded[kLongest];
-  for (std::size_t j = 0; j < size; ++j) folded[j] = Fold(bytes[j]);
-  while (const std::uint8_t k = kTable.slot[i]) {
-    if (kEntries[k].upper.size() == size &&
-        std::memcmp(&kTable.folded[k * kLongest], folded, size) == 0) {
-      return static_cast<Kw>(k);
-    }
-    i = (i + 1) & (kSlots - 1);
-  }
-  return Kw::kNone;
+  char bytes[16] = {};
+  std::memcpy(bytes, word.data(), std::min(readable, sizeof bytes));
+  return LookUpKeyword(std::string_view(bytes, word.size()), sizeof bytes);
 }
 
 std::string_view KeywordLowerName(Kw keyword) {
   const std::size_t k = static_cast<std::size_t>(keyword);
-  return {&kTable.lower[k * (kLongest + 1)], kEntries[k].upper.size()};
+  return {&kLowerNames.text[k * (kLongest + 1)], kEntries[k].upper.size()};
 }
 
 bool EqualsNoCase(std::string_view word, std::string_view upper) {

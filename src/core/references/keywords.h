@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace sqltables::refs {
@@ -63,28 +64,67 @@ enum class Kw : std::uint8_t {
 inline constexpr std::uint8_t kEndsItem = 1;
 inline constexpr std::uint8_t kStarts = 2;
 
-// Bit (first byte & 31) of kKeywordStarts[size] is set when some keyword
-// of that size begins with that letter, bit 32 + (last byte & 31) when some
-// ends with it; kKeywordFlags[k]: the flags of k.
 inline constexpr std::size_t kLongestKeyword = 16;
-extern const std::array<std::uint64_t, kLongestKeyword + 1> kKeywordStarts;
+// The keywords and Kw::kNone.
+#define SQLTABLES_KEYWORD_ONE(name, flags) +1
+inline constexpr std::size_t kKeywordCount = 1 SQLTABLES_KEYWORDS(SQLTABLES_KEYWORD_ONE);
+#undef SQLTABLES_KEYWORD_ONE
 extern const std::uint8_t kKeywordFlags[];
 
-// The keyword that `word` (of 2 to 16 bytes) spells, or Kw::kNone.
+// The index that finds a word's keyword: every word has one slot, a
+// multiply-and-shift of its bytes (two halves of 8, case folded, zero past
+// its end) and its size, under multipliers chosen when compiled so that no
+// two keywords share a slot. A word is compared with the one keyword of its
+// slot, with no probing and no branch on whether it is a keyword: most
+// words are names, and which are keywords is too mixed to predict.
+struct KeywordIndex {
+  static constexpr unsigned kSlotBits = 11;
+  struct Halves {
+    std::uint64_t lo = 0, hi = 0;
+  };
+  std::uint64_t a = 0, b = 0;  // the multipliers
+  std::array<std::uint8_t, std::size_t{1} << kSlotBits> slot{};  // 0: none
+  std::array<Halves, kKeywordCount> halves{};
+  std::array<std::uint8_t, kKeywordCount> size{};
+
+  static constexpr std::uint32_t Slot(const Halves& h, std::size_t size,
+                                      std::uint64_t a, std::uint64_t b) {
+    return static_cast<std::uint32_t>(((h.lo ^ (h.hi * b) ^ size) * a) >>
+                                      (64 - kSlotBits));
+  }
+};
+extern const KeywordIndex kKeywordIndex;
+
+// Sets bit 5 of every byte, which folds ASCII case. Over the bytes of words
+// this is exact: the only other pairs it joins are "_" with DEL and "@"
+// with "`", and keywords hold neither DEL nor "@" nor "`".
+inline constexpr std::uint64_t kFoldCase = 0x2020202020202020;
+
+// The keyword that `word` (of 2 to 16 bytes) spells, or Kw::kNone, read
+// from a copy when fewer than 16 bytes may be read.
 Kw FindKeyword(std::string_view word, std::size_t readable);
 
 // The keyword that `word` spells, or Kw::kNone. `readable`: how many bytes
-// from word.data() on may be read (at least word.size()). Most words are
-// names, and most of those fail the size, first- and last-letter test here,
-// without a call.
+// from word.data() on may be read (at least word.size()).
 inline Kw LookUpKeyword(std::string_view word, std::size_t readable) {
   const std::size_t size = word.size();
   if (size < 2 || size > kLongestKeyword) return Kw::kNone;
-  const std::uint64_t starts = kKeywordStarts[size];
-  const unsigned first = static_cast<unsigned char>(word[0]) & 31;
-  const unsigned last = static_cast<unsigned char>(word[size - 1]) & 31;
-  if (!((starts >> first) & (starts >> (32 + last)) & 1)) return Kw::kNone;
-  return FindKeyword(word, readable);
+  if (readable < 16) return FindKeyword(word, readable);
+  std::uint64_t lo, hi;
+  std::memcpy(&lo, word.data(), 8);
+  std::memcpy(&hi, word.data() + 8, 8);
+  // The word's own bytes, in 2 to 16: the shifts stay below 64.
+  const std::size_t in_lo = size < 8 ? size : 8;
+  const KeywordIndex::Halves h{
+      (lo | kFoldCase) & (~std::uint64_t{0} >> (8 * (8 - in_lo))),
+      size > 8 ? (hi | kFoldCase) & (~std::uint64_t{0} >> (8 * (16 - size))) : 0};
+  const KeywordIndex& index = kKeywordIndex;
+  const std::uint8_t k = index.slot[KeywordIndex::Slot(h, size, index.a, index.b)];
+  // One test of three comparisons joined without branches.
+  const unsigned same = static_cast<unsigned>(index.halves[k].lo == h.lo) &
+                        static_cast<unsigned>(index.halves[k].hi == h.hi) &
+                        static_cast<unsigned>(index.size[k] == size);
+  return same ? static_cast<Kw>(k) : Kw::kNone;
 }
 inline Kw LookUpKeyword(std::string_view word) {
   return LookUpKeyword(word, word.size());
