@@ -205,11 +205,13 @@ bool Lexer::SkipBlanks(bool& line_start) {
     const unsigned char c = p[pos_];
     const unsigned char cls = kClasses[c];
     if (cls <= kNewline) {
-      line_start |= cls == kNewline;
-      ++pos_;
       // One blank between two tokens is the most common case; longer runs
       // (line breaks and indentation) go 16 bytes at a time.
-      if (pos_ < limit_ && kClasses[p[pos_]] <= kNewline) SkipBlankRun(line_start);
+      bool newline = cls == kNewline;
+      std::size_t end = pos_ + 1;
+      if (end < limit_ && kClasses[p[end]] <= kNewline) end = BlankRunEnd(end, newline);
+      line_start |= newline;
+      pos_ = end;
       continue;
     }
     if (!kMayOpenComment[c]) break;
@@ -232,25 +234,35 @@ bool Lexer::SkipBlanks(bool& line_start) {
   return pos_ != start;
 }
 
-// Blanks from pos_ on, up to the first byte that is none.
-void Lexer::SkipBlankRun(bool& line_start) {
+// The end of the blanks from `from` on; `newline` gathers whether a line
+// break stood among them.
+std::size_t Lexer::BlankRunEnd(std::size_t from, bool& newline) const {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
+  // Locals, not members: the run's position and the line break found stay
+  // in registers.
+  std::size_t i = from;
+  bool broke = false;
 #if defined(__SSE2__)
-  while (pos_ + 16 <= limit_) {
+  while (i + 16 <= limit_) {
     unsigned blanks, breaks;
-    Blanks16(p + pos_, blanks, breaks);
+    Blanks16(p + i, blanks, breaks);
     const unsigned stop = ~blanks & 0xFFFF;
     const unsigned run = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
-    line_start |= (breaks & ((1u << run) - 1)) != 0;
-    pos_ += run;
-    if (stop) return;
+    broke |= (breaks & ((1u << run) - 1)) != 0;
+    i += run;
+    if (stop) {
+      newline |= broke;
+      return i;
+    }
   }
 #endif
   unsigned char cls;
-  while (pos_ < limit_ && (cls = kClasses[p[pos_]]) <= kNewline) {
-    line_start |= cls == kNewline;
-    ++pos_;
+  while (i < limit_ && (cls = kClasses[p[i]]) <= kNewline) {
+    broke |= cls == kNewline;
+    ++i;
   }
+  newline |= broke;
+  return i;
 }
 
 // Past a template expression that opens at `from`, up to `close`.
@@ -299,7 +311,10 @@ std::size_t Lexer::WordEnd(std::size_t from) {
   }
 }
 
-SQLTABLES_OUT_OF_LINE void Lexer::ReadQuoted(Token& token, char close) {
+// The end of a quoted identifier that opens at pos_ and closes at `close`.
+// The readers of the rarer tokens return where they end, rather than fill
+// the token: so the token of the common path stays in registers.
+SQLTABLES_OUT_OF_LINE std::size_t Lexer::QuotedEnd(char close) {
   std::size_t i = pos_ + 1;
   for (;;) {
     const std::size_t found = text_.substr(0, limit_).find(close, i);
@@ -316,13 +331,13 @@ SQLTABLES_OUT_OF_LINE void Lexer::ReadQuoted(Token& token, char close) {
     i = found + 1;
     break;
   }
-  token.type = TokenType::kQuoted;
-  token.end = i;
+  return i;
 }
 
-// A '...' literal whose quote is at `quote`; `escapes`: a backslash takes
-// the next byte.
-SQLTABLES_OUT_OF_LINE void Lexer::ReadString(Token& token, std::size_t quote, bool escapes) {
+// The end of a '...' literal that `begin` starts (with its prefix) and
+// whose quote is at `quote`; `escapes`: a backslash takes the next byte.
+SQLTABLES_OUT_OF_LINE std::size_t Lexer::StringEnd(std::size_t begin, std::size_t quote,
+                                                   bool escapes) {
   std::size_t i = quote + 1;
   bool closed = false;
   while (i < limit_) {
@@ -343,32 +358,29 @@ SQLTABLES_OUT_OF_LINE void Lexer::ReadString(Token& token, std::size_t quote, bo
   }
   if (i > limit_) i = limit_;
   if (!closed) {
-    Report(token.begin, "unclosed quote");
+    Report(begin, "unclosed quote");
     string_ran_to_end_ = true;
   }
-  token.type = TokenType::kString;
-  token.end = i;
+  return i;
 }
 
-// $$...$$ or $tag$...$tag$ at pos_; false when no tag opens here.
-SQLTABLES_OUT_OF_LINE bool Lexer::ReadDollar(Token& token) {
+// The end of $$...$$ or $tag$...$tag$ at pos_; kNoDollar when no tag opens
+// here.
+SQLTABLES_OUT_OF_LINE std::size_t Lexer::DollarEnd() {
   std::size_t i = pos_ + 1;
   if (i < limit_ && text_[i] != '$') {
-    if (!IsTagStart(text_[i])) return false;
+    if (!IsTagStart(text_[i])) return kNoDollar;
     while (i < limit_ && IsTagByte(text_[i])) ++i;
-    if (i >= limit_ || text_[i] != '$') return false;
+    if (i >= limit_ || text_[i] != '$') return kNoDollar;
   }
-  if (i >= limit_) return false;
+  if (i >= limit_) return kNoDollar;
   const std::string_view tag = text_.substr(pos_, i + 1 - pos_);
   const std::size_t found = text_.substr(0, limit_).find(tag, i + 1);
-  token.type = TokenType::kDollar;
   if (found == std::string_view::npos) {
     Report(pos_, "unclosed dollar quote");
-    token.end = limit_;
-  } else {
-    token.end = found + tag.size();
+    return limit_;
   }
-  return true;
+  return found + tag.size();
 }
 
 std::size_t Lexer::DollarBodyBegin(const Token& token) const {
@@ -456,14 +468,21 @@ Token Lexer::Read() {
   } else if (kClasses[c] == kWordByte) {
     ReadWord(token);
   } else if (c == '\'') {
-    ReadString(token, pos_, backslash_escapes_);
+    token.type = TokenType::kString;
+    token.end = StringEnd(pos_, pos_, backslash_escapes_);
   } else if (c == '"' || c == '`') {
-    ReadQuoted(token, static_cast<char>(c));
+    token.type = TokenType::kQuoted;
+    token.end = QuotedEnd(static_cast<char>(c));
   } else if (c == '[') {
-    ReadQuoted(token, ']');
+    token.type = TokenType::kQuoted;
+    token.end = QuotedEnd(']');
   } else {
     const unsigned char next = pos_ + 1 < limit_ ? text_[pos_ + 1] : 0;
-    if (c == '$' && next != '{' && ReadDollar(token)) {
+    const std::size_t dollar_end =
+        c == '$' && next != '{' ? DollarEnd() : kNoDollar;
+    if (dollar_end != kNoDollar) {
+      token.type = TokenType::kDollar;
+      token.end = dollar_end;
     } else if (c == '$' || c == 0xC2 || (c == '{' && next == '{')) {
       ReadWord(token);
     } else {
@@ -483,12 +502,14 @@ void Lexer::ReadWord(Token& token) {
   if (end < limit_ && word.size() == 1) {
     const char c = word[0] | 0x20;
     if (text_[end] == '\'' && IsStringPrefix(word)) {
-      ReadString(token, end, c == 'e' || backslash_escapes_);
+      token.type = TokenType::kString;
+      token.end = StringEnd(pos_, end, c == 'e' || backslash_escapes_);
       return;
     }
     if (c == 'u' && end + 1 < limit_ && text_[end] == '&' &&
         text_[end + 1] == '\'') {
-      ReadString(token, end + 1, backslash_escapes_);
+      token.type = TokenType::kString;
+      token.end = StringEnd(pos_, end + 1, backslash_escapes_);
       return;
     }
   }

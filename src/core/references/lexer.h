@@ -82,15 +82,16 @@ class Lexer {
  private:
   Token Read();
   bool SkipBlanks(bool& line_start);
-  void SkipBlankRun(bool& line_start);
+  std::size_t BlankRunEnd(std::size_t from, bool& newline) const;
   bool SkipBlockComment();
   void SkipTo(std::string_view close, std::string_view what);
   std::size_t WordEnd(std::size_t from);
   void ReadWord(Token& token);
   std::size_t TemplateEnd(std::size_t from, std::string_view close);
-  void ReadQuoted(Token& token, char close);
-  void ReadString(Token& token, std::size_t quote, bool escapes);
-  bool ReadDollar(Token& token);
+  std::size_t QuotedEnd(char close);
+  std::size_t StringEnd(std::size_t begin, std::size_t quote, bool escapes);
+  static constexpr std::size_t kNoDollar = ~std::size_t{0};
+  std::size_t DollarEnd();
   void Report(std::size_t offset, std::string_view message);
 
   std::string_view text_;
