@@ -185,10 +185,11 @@ void Input(JsonWriter& w, const InputName& input, std::string& scratch) {
   }
 }
 
-// One JSON line written piece by piece: its keys and punctuation are fixed
-// text, its numbers come from std::to_chars, and a string that JSON takes as it
-// stands is copied whole. Only the rare string that needs escaping or
-// mending goes through RapidJSON's writer, as a value of its own.
+// One JSON line written piece by piece: its keys and punctuation are
+// fixed text, its numbers come from std::to_chars, and a string that JSON
+// takes as it stands is copied whole. Only the rare string that needs
+// escaping or mending goes through RapidJSON's writer, as a value of its
+// own.
 class JsonLine {
  public:
   explicit JsonLine(StringAppender& stream) : stream_(stream) {}
