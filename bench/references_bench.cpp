@@ -1,6 +1,7 @@
 // Speed of the table references: the corpus of real statements, with and
-// without writing the JSON line gettables --all --json writes, and scripts
-// of 64 KB to 64 MB, read from memory, to show the cost per byte is flat.
+// without writing the JSON line gettables --all --json writes, one short
+// statement, and scripts of 64 KB to 64 MB, read from memory, to show the
+// cost per byte is flat.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,6 +56,22 @@ void BM_ReferencesCorpusJson(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * CorpusBytes());
 }
 BENCHMARK(BM_ReferencesCorpusJson)->Unit(benchmark::kMicrosecond);
+
+// One short statement, as query logs and the database functions hand them
+// over one at a time: the cost that does not grow with the text.
+void BM_ReferencesShortStatement(benchmark::State& state) {
+  const std::string statement =
+      "select o.id, c.name from orders o join customers c on c.id = "
+      "o.customer_id where o.total > 100";
+  sqltables::ScriptReferences refs;
+  for (auto _ : state) {
+    sqltables::FindReferences(statement, refs);
+    benchmark::DoNotOptimize(refs.references.data());
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(statement.size()));
+}
+BENCHMARK(BM_ReferencesShortStatement);
 
 // A script of `size` bytes: the corpus, statement after statement.
 std::string Script(std::size_t size) {

@@ -32,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static sqltables::ScriptReferences reused;
   sqltables::FindReferences(script, reused);
 
+  // A scanner with stacks of its own, against FindReferences, which keeps
+  // them from input to input.
   sqltables::ScriptReferences fresh;
-  sqltables::refs::Scanner scanner(script, fresh);
+  sqltables::refs::ScannerStacks stacks;
+  sqltables::refs::Scanner scanner(script, fresh, stacks);
   scanner.Run();
   // Each byte is read once, once more for the backslash reading of a
   // statement, and once for each level of routine body it stands in.

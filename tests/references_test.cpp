@@ -426,7 +426,8 @@ TEST(References, ReadsEachByteAFewTimes) {
   comments += "select * from t";
   for (const std::string& script : {stages, comments}) {
     ScriptReferences refs;
-    refs::Scanner scanner(script, refs);
+    refs::ScannerStacks stacks;
+    refs::Scanner scanner(script, refs, stacks);
     scanner.Run();
     EXPECT_LE(scanner.BytesRead(), 3 * script.size());
   }

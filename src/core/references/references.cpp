@@ -12,8 +12,12 @@ void FindReferences(std::string_view script, ScriptReferences& out) {
   out.statements.clear();
   out.ctes.clear();
   out.diagnostics.clear();
-  refs::Scanner scanner(script, out);
+  // Kept on each thread from script to script: a short script then costs
+  // no allocation for them.
+  thread_local refs::ScannerStacks stacks;
+  refs::Scanner scanner(script, out, stacks);
   scanner.Run();
+  stacks.ReleaseLarge();
 }
 
 ScriptReferences FindReferences(std::string_view script) {

@@ -67,8 +67,61 @@ bool IsSetOperator(Kw k) {
 
 }  // namespace
 
-Scanner::Scanner(std::string_view script, ScriptReferences& out)
-    : text_(script), out_(out), lexer_(script, out.diagnostics) {}
+void ScannerStacks::Clear() {
+  frames.clear();
+  stmts.clear();
+  items.clear();
+  cte_defs.clear();
+  visible.clear();
+  targets.clear();
+  qualifiers.clear();
+  dropped.clear();
+  blocks.clear();
+  bodies.clear();
+}
+
+namespace {
+
+// Entries a kept stack may hold on to: more than most scripts need.
+constexpr std::size_t kKeptEntries = 4096;
+
+template <typename T>
+void ReleaseIfLarge(std::vector<T>& v) {
+  if (v.capacity() > kKeptEntries) std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+void ScannerStacks::ReleaseLarge() {
+  ReleaseIfLarge(frames);
+  ReleaseIfLarge(stmts);
+  ReleaseIfLarge(items);
+  ReleaseIfLarge(cte_defs);
+  ReleaseIfLarge(visible);
+  ReleaseIfLarge(targets);
+  ReleaseIfLarge(qualifiers);
+  ReleaseIfLarge(dropped);
+  ReleaseIfLarge(blocks);
+  ReleaseIfLarge(bodies);
+}
+
+Scanner::Scanner(std::string_view script, ScriptReferences& out,
+                 ScannerStacks& stacks)
+    : text_(script),
+      out_(out),
+      lexer_(script, out.diagnostics),
+      frames_(stacks.frames),
+      stmts_(stacks.stmts),
+      items_(stacks.items),
+      cte_defs_(stacks.cte_defs),
+      visible_(stacks.visible),
+      targets_(stacks.targets),
+      qualifiers_(stacks.qualifiers),
+      dropped_(stacks.dropped),
+      blocks_(stacks.blocks),
+      bodies_(stacks.bodies) {
+  stacks.Clear();
+}
 
 // ---------------------------------------------------------------- tokens
 

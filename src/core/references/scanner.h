@@ -135,9 +135,31 @@ struct Body {
   bool routine = false;
 };
 
+// The scanner's stacks. A caller that keeps them from script to script
+// spares their allocation on each one.
+struct ScannerStacks {
+  std::vector<Frame> frames;
+  std::vector<Stmt> stmts;
+  std::vector<Item> items;
+  std::vector<CteDef> cte_defs;
+  std::vector<std::uint32_t> visible;   // CTE definitions in scope
+  std::vector<std::int32_t> targets;    // DELETE/UPDATE/MERGE targets
+  std::vector<std::string_view> qualifiers;  // SET a.x = ...: "a"
+  std::vector<std::int32_t> dropped;
+  std::vector<Block> blocks;
+  std::vector<Body> bodies;
+
+  void Clear();
+  // Frees the stacks that a large script made large, so that keeping them
+  // holds no more than a small script needs.
+  void ReleaseLarge();
+};
+
 class Scanner {
  public:
-  Scanner(std::string_view script, ScriptReferences& out);
+  // `stacks` are cleared, then used for this script.
+  Scanner(std::string_view script, ScriptReferences& out,
+          ScannerStacks& stacks);
   void Run();
 
   // The bytes the tokens spanned, re-reads included (see Lexer::BytesRead).
@@ -255,16 +277,16 @@ class Scanner {
   std::size_t pending_begin_ = 0, pending_end_ = 0;
   std::uint32_t pending_depth_ = 0;
 
-  std::vector<Frame> frames_;
-  std::vector<Stmt> stmts_;
-  std::vector<Item> items_;
-  std::vector<CteDef> cte_defs_;
-  std::vector<std::uint32_t> visible_;  // CTE definitions in scope
-  std::vector<std::int32_t> targets_;   // DELETE/UPDATE/MERGE targets
-  std::vector<std::string_view> qualifiers_;  // SET a.x = ...: "a"
-  std::vector<std::int32_t> dropped_;
-  std::vector<Block> blocks_;
-  std::vector<Body> bodies_;
+  std::vector<Frame>& frames_;
+  std::vector<Stmt>& stmts_;
+  std::vector<Item>& items_;
+  std::vector<CteDef>& cte_defs_;
+  std::vector<std::uint32_t>& visible_;
+  std::vector<std::int32_t>& targets_;
+  std::vector<std::string_view>& qualifiers_;
+  std::vector<std::int32_t>& dropped_;
+  std::vector<Block>& blocks_;
+  std::vector<Body>& bodies_;
   std::string_view delimiter_;
 };
 
