@@ -336,7 +336,7 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
       line.Comma(i != info.first_cte);
       line.Fixed("{\"name\":");
       line.Str(refs.ctes[i].text);
-        line.Fixed(",\"offset\":");
+      line.Fixed(",\"offset\":");
       line.Number(refs.ctes[i].offset);
       line.Fixed("}");
     }
