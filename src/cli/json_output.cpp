@@ -276,7 +276,6 @@ void NameAndParts(JsonLine& line, const Reference& r) {
   line.Fixed("]");
 }
 
-
 }  // namespace
 
 void AppendValidUtf8(std::string_view bytes, std::string& out) {
