@@ -13,6 +13,7 @@
 namespace sqltables {
 
 namespace avx2 {
+#include "classified_blocks.inc"
 #include "item_splitter_blocks.inc"
 #include "remainder_marker_blocks.inc"
 #include "statement_normaliser_blocks.inc"

@@ -14,6 +14,7 @@
 namespace sqltables {
 
 namespace avx512 {
+#include "classified_blocks.inc"
 #include "item_splitter_blocks.inc"
 #include "remainder_marker_blocks.inc"
 #include "statement_normaliser_blocks.inc"

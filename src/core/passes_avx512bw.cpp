@@ -15,6 +15,7 @@
 namespace sqltables {
 
 namespace avx512bw {
+#include "classified_blocks.inc"
 #include "item_splitter_blocks.inc"
 #include "keyword_search_blocks.inc"
 #include "remainder_marker_blocks.inc"

@@ -1,6 +1,7 @@
 #include "scanner.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace sqltables::refs {
 namespace {
@@ -8,6 +9,9 @@ namespace {
 // How far back a name looks for the item or CTE it may refer to. Bounded so
 // that a statement with a million items still takes linear time.
 constexpr std::size_t kLookBack = 512;
+
+// Entries a kept stack may hold on to: more than most scripts need.
+constexpr std::size_t kKeptEntries = 4096;
 
 // Routine bodies are read as scripts of their own down to this depth;
 // deeper ones stay opaque, so that no byte is read more than a few times.
@@ -68,41 +72,15 @@ bool IsSetOperator(Kw k) {
 }  // namespace
 
 void ScannerStacks::Clear() {
-  frames.clear();
-  stmts.clear();
-  items.clear();
-  cte_defs.clear();
-  visible.clear();
-  targets.clear();
-  qualifiers.clear();
-  dropped.clear();
-  blocks.clear();
-  bodies.clear();
+  ForEach([](auto& stack) { stack.clear(); });
 }
-
-namespace {
-
-// Entries a kept stack may hold on to: more than most scripts need.
-constexpr std::size_t kKeptEntries = 4096;
-
-template <typename T>
-void ReleaseIfLarge(std::vector<T>& v) {
-  if (v.capacity() > kKeptEntries) std::vector<T>().swap(v);
-}
-
-}  // namespace
 
 void ScannerStacks::ReleaseLarge() {
-  ReleaseIfLarge(frames);
-  ReleaseIfLarge(stmts);
-  ReleaseIfLarge(items);
-  ReleaseIfLarge(cte_defs);
-  ReleaseIfLarge(visible);
-  ReleaseIfLarge(targets);
-  ReleaseIfLarge(qualifiers);
-  ReleaseIfLarge(dropped);
-  ReleaseIfLarge(blocks);
-  ReleaseIfLarge(bodies);
+  ForEach([](auto& stack) {
+    if (stack.capacity() > kKeptEntries) {
+      std::remove_reference_t<decltype(stack)>().swap(stack);
+    }
+  });
 }
 
 Scanner::Scanner(std::string_view script, ScriptReferences& out,

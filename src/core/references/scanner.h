@@ -153,6 +153,13 @@ struct ScannerStacks {
   // Frees the stacks that a large script made large, so that keeping them
   // holds no more than a small script needs.
   void ReleaseLarge();
+
+ private:
+  template <typename F>
+  void ForEach(F f) {
+    f(frames), f(stmts), f(items), f(cte_defs), f(visible), f(targets);
+    f(qualifiers), f(dropped), f(blocks), f(bodies);
+  }
 };
 
 class Scanner {
