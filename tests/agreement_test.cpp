@@ -9,6 +9,7 @@
 #include "corpus.h"
 #include "get_tables_reference.h"
 #include "item_splitter.h"
+#include "normalised_stretch.h"
 #include "pass_forms.h"
 #include "remainder_marker.h"
 #include "statement_normaliser.h"
@@ -193,6 +194,39 @@ TEST_P(BlockFormAgreement, RemainderMarkingMatchesPortable) {
     ASSERT_EQ(out[0], out[1]) << ::testing::PrintToString(remainder);
     ASSERT_EQ(low[0], low[1]) << ::testing::PrintToString(remainder);
   }
+}
+
+// A stretch of a normalised statement, its quoted blanks marked, taken as it
+// is only where normalising it again gives the same text and keywords: the
+// stretches from each " select " to many ends, as nested selects are cut.
+TEST(NormalisedStretch, TakenOnlyWhereNormalisingGivesItBack) {
+  std::mt19937 random(67);
+  NormalisedStatement whole;
+  NormalisedStatement taken;
+  NormalisedStatement again;
+  std::size_t stable = 0;
+  for (int i = 0; i < 4'000; ++i) {
+    const std::string statement = Generate(random, 1 + random() % 60);
+    NormaliseStatementPortable(statement, whole);
+    std::string marked(whole.text.size(), '\0');
+    std::string low(whole.text.size(), '\0');
+    MarkRemainderPortable(whole.text, marked.data(), low.data());
+    for (const TextPos select : whole.selects) {
+      const auto offset = static_cast<std::size_t>(select - 1);
+      for (std::size_t end = offset + 2; end <= marked.size(); ++end) {
+        const std::string_view text =
+            std::string_view(marked).substr(offset, end - offset);
+        if (!NormaliseStableStretch(text, whole, offset, taken)) continue;
+        ++stable;
+        NormaliseStatementPortable(text, again);
+        ASSERT_EQ(taken.text, again.text) << ::testing::PrintToString(text);
+        ASSERT_EQ(taken.selects, again.selects)
+            << ::testing::PrintToString(text);
+        ASSERT_EQ(taken.froms, again.froms) << ::testing::PrintToString(text);
+      }
+    }
+  }
+  EXPECT_GT(stable, 1'000u);  // the stretches do not all fall back
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "byte_scan.h"
 #include "item_splitter.h"
 #include "keywords.h"
+#include "normalised_stretch.h"
 #include "pass_forms.h"
 #include "remainder_marker.h"
 #include "statement_normaliser.h"
@@ -50,6 +51,8 @@ struct CallState {
   std::string scratch;
   std::string nested_result;
   std::string piece;
+  // Where the FROM remainder begins in the normalised statement.
+  std::size_t remainder_begin = 0;
 
   void ReleaseLargeBuffers() {
     if (statement.capacity > kKeptCapacity) {
@@ -135,6 +138,7 @@ std::optional<TextPos> FindOwnFrom(const std::vector<TextPos>& selects,
 // marked in both. True when the remainder holds a "(" outside quotes.
 bool TakeRemainder(std::string_view text, TextPos from, CallState& state) {
   const std::size_t begin = static_cast<std::size_t>(from) + 5;
+  state.remainder_begin = begin;
   const std::size_t size =
       begin < text.size() ? std::min(kMaxRemainder, text.size() - begin) : 0;
   state.output.resize(size);
@@ -304,21 +308,31 @@ void MakePiece(std::string_view nested_result, std::string& piece) {
   }
 }
 
-void Extract(std::string_view statement, int depth, std::string& result);
+// A nested select's text as a stretch of the normalised statement of the
+// level that found it, when it is one.
+struct NestedSource {
+  const NormalisedStatement* whole = nullptr;
+  std::size_t offset = 0;
+};
+
+void Extract(std::string_view statement, int depth, std::string& result,
+             NestedSource source = {});
 
 // Puts the piece made of the nested result in place of the bytes [w, e) of
 // the copies, whose unread part begins at e; it and the few done bytes
-// before it become the front of the unread part. Updates w and r.
-[[gnu::noinline]] void ReplaceByPiece(CallState& state, std::size_t& w,
-                                      std::size_t& r, std::size_t e) {
+// before it become the front of the unread part. Updates w and r; returns
+// how many bytes the copies grew by.
+[[gnu::noinline]] std::size_t ReplaceByPiece(CallState& state, std::size_t& w,
+                                             std::size_t& r, std::size_t e) {
   std::string& s = state.search;
   std::string& o = state.output;
   MakePiece(state.nested_result, state.piece);
   const std::string& piece = state.piece;
   r = e;
+  std::size_t grow = 0;
   if (r - w < piece.size()) {
     // The piece is longer than what it replaces: open the gap.
-    const std::size_t grow = piece.size() - (r - w);
+    grow = piece.size() - (r - w);
     s.insert(r, grow, '\0');
     o.insert(r, grow, '\0');
     r += grow;
@@ -331,6 +345,7 @@ void Extract(std::string_view statement, int depth, std::string& result);
   std::memcpy(o.data() + head + back, piece.data(), piece.size());
   w -= back;
   r = head;
+  return grow;
 }
 
 // Replaces each "( select ... )" by its table list in one sweep. The copies
@@ -343,6 +358,10 @@ void ExpandNestedSelects(CallState& state, int depth) {
   std::string& o = state.output;
   std::size_t w = 0;
   std::size_t r = 0;
+  // From `own` on the copies hold the remainder's bytes as it was taken,
+  // `grown` bytes further on; before it, pieces moved them.
+  std::size_t own = 0;
+  std::size_t grown = 0;
   auto move_to_done = [&](std::size_t until) {
     if (w != r) {
       std::memmove(s.data() + w, s.data() + r, until - r);
@@ -363,9 +382,16 @@ void ExpandNestedSelects(CallState& state, int depth) {
     }
     const std::size_t e = MatchingParenthesis(s, p);
     move_to_done(p);
+    NestedSource source;
+    if (p + 1 >= own) {
+      source = {&state.statement, state.remainder_begin + (p + 1 - grown)};
+    }
     Extract(std::string_view(o).substr(p + 1, e - p - 1), NextDepth(depth),
-            state.nested_result);
-    ReplaceByPiece(state, w, r, std::min(e + 1, s.size()));
+            state.nested_result, source);
+    const std::size_t end = std::min(e + 1, s.size());
+    const std::size_t grow = ReplaceByPiece(state, w, r, end);
+    grown += grow;
+    own = end + grow;
   }
   move_to_done(s.size());
   CutBoth(state, w);
@@ -460,8 +486,15 @@ bool MayBeSelect(std::string_view statement) {
 // holds no "("; false when it is no select or has no FROM. Kept out of
 // Extract so that the frames of deeply nested calls stay small.
 [[gnu::noinline]] bool LocateRemainder(std::string_view statement,
-                                       CallState& state, std::string& result) {
-  NormaliseStatement(statement, state.statement);
+                                       NestedSource source, CallState& state,
+                                       std::string& result) {
+  // A nested select that is a stable stretch of its statement's normalised
+  // text needs no normalising again.
+  if (source.whole == nullptr ||
+      !NormaliseStableStretch(statement, *source.whole, source.offset,
+                              state.statement)) {
+    NormaliseStatement(statement, state.statement);
+  }
   // From here on the statement is no longer read, so it may be `result`.
   result.clear();
   const NormalisedStatement& normalised = state.statement;
@@ -484,14 +517,15 @@ bool MayBeSelect(std::string_view statement) {
   ShapeTableList(state, depth, result);
 }
 
-void Extract(std::string_view statement, int depth, std::string& result) {
+void Extract(std::string_view statement, int depth, std::string& result,
+             NestedSource source) {
   if (!MayBeSelect(statement)) {
     result.clear();
     return;
   }
   PooledState pooled;
   CallState& state = *pooled;
-  if (!LocateRemainder(statement, state, result)) return;
+  if (!LocateRemainder(statement, source, state, result)) return;
   ExpandNestedSelects(state, depth);
   FinishTableList(state, depth, result);
 }
