@@ -122,23 +122,25 @@ struct FormPasses {
   void (*normalise)(std::string_view, NormalisedStatement&);
   char* (*replace_for_items)(std::string_view, char*);
   bool (*mark_remainder)(std::string_view, char*, char*);
+  bool (*has_unstable_bytes)(std::string_view);
 };
 
 FormPasses PassesOf(PassForm form) {
   switch (form) {
 #if defined(__x86_64__)
     case PassForm::kAvx2:
-      return {NormaliseStatementAvx2, ReplaceForItemsAvx2, MarkRemainderAvx2};
+      return {NormaliseStatementAvx2, ReplaceForItemsAvx2, MarkRemainderAvx2,
+              HasUnstableBytesAvx2};
     case PassForm::kAvx512Bw:
       return {NormaliseStatementAvx512Bw, ReplaceForItemsAvx512Bw,
-              MarkRemainderAvx512Bw};
+              MarkRemainderAvx512Bw, HasUnstableBytesAvx512Bw};
     case PassForm::kAvx512:
       return {NormaliseStatementAvx512, ReplaceForItemsAvx512,
-              MarkRemainderAvx512};
+              MarkRemainderAvx512, HasUnstableBytesAvx512};
 #endif
     default:
       return {NormaliseStatementPortable, ReplaceForItemsPortable,
-              MarkRemainderPortable};
+              MarkRemainderPortable, HasUnstableBytesPortable};
   }
 }
 
@@ -193,6 +195,26 @@ TEST_P(BlockFormAgreement, RemainderMarkingMatchesPortable) {
     ASSERT_EQ(parens, expected) << ::testing::PrintToString(remainder);
     ASSERT_EQ(out[0], out[1]) << ::testing::PrintToString(remainder);
     ASSERT_EQ(low[0], low[1]) << ::testing::PrintToString(remainder);
+  }
+}
+
+// Every stretch of generated text, wherever its bytes fall on a block's
+// edge, normalised or not.
+TEST_P(BlockFormAgreement, UnstableBytesMatchPortable) {
+  const FormPasses passes = PassesOf(GetParam());
+  std::mt19937 random(68);
+  NormalisedStatement normalised;
+  for (int i = 0; i < 3'000; ++i) {
+    const std::string statement = Generate(random, 1 + random() % 80);
+    NormaliseStatementPortable(statement, normalised);
+    for (const std::string_view text : {std::string_view(statement),
+                                        normalised.text}) {
+      const std::size_t from = random() % (text.size() + 1);
+      const std::string_view stretch = text.substr(from);
+      ASSERT_EQ(passes.has_unstable_bytes(stretch),
+                HasUnstableBytesPortable(stretch))
+          << ::testing::PrintToString(std::string(stretch));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #define SQLTABLES_CORE_BLOCK_MASKS_H
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,18 @@ namespace sqltables {
 
 using Mask = std::uint64_t;
 inline constexpr std::ptrdiff_t kBlock = 64;
+
+// Each byte value repeated over a block, for the block forms to read their
+// constants from memory: in loops short of registers the compiler otherwise
+// rebuilds a constant in a register, three instructions, at each use.
+struct alignas(64) ByteSplat {
+  char bytes[64];
+};
+extern const std::array<ByteSplat, 256> kByteSplats;
+
+inline const char* Splat(char c) {
+  return kByteSplats[static_cast<unsigned char>(c)].bytes;
+}
 
 // Bits [0, n).
 inline Mask Below(std::ptrdiff_t n) {

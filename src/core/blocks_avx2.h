@@ -24,6 +24,11 @@ struct Bytes {
   __m256i high;  // bytes 32 to 63
 };
 
+// `c` in each of 32 bytes, read from memory (Splat).
+SQLTABLES_AVX2 inline __m256i Splat32(char c) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(Splat(c)));
+}
+
 // One bit per byte whose top bit is set.
 SQLTABLES_AVX2 inline Mask TopBits(Bytes v) {
   const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(v.low));
@@ -138,20 +143,20 @@ SQLTABLES_AVX2 inline ByteMask operator~(ByteMask a) {
 }
 
 SQLTABLES_AVX2 inline ByteMask Is(Bytes v, char c) {
-  const __m256i k = _mm256_set1_epi8(c);
+  const __m256i k = Splat32(c);
   return {{_mm256_cmpeq_epi8(v.low, k), _mm256_cmpeq_epi8(v.high, k)}};
 }
 
 // A letter in either case.
 SQLTABLES_AVX2 inline ByteMask IsLetter(Bytes v, char lower) {
-  const __m256i fold = _mm256_set1_epi8(0x20);
+  const __m256i fold = Splat32(0x20);
   return Is({_mm256_or_si256(v.low, fold), _mm256_or_si256(v.high, fold)},
             lower);
 }
 
 // Bytes up to 32, read unsigned: the larger of such a byte and 32 is 32.
 SQLTABLES_AVX2 inline ByteMask AtMost32(Bytes v) {
-  const __m256i k = _mm256_set1_epi8(32);
+  const __m256i k = Splat32(32);
   return {{_mm256_cmpeq_epi8(_mm256_max_epu8(v.low, k), k),
            _mm256_cmpeq_epi8(_mm256_max_epu8(v.high, k), k)}};
 }
@@ -171,7 +176,7 @@ SQLTABLES_AVX2 inline __m256i BytesOfBits(std::uint32_t bits) {
 // `v` with the bytes that `where` holds replaced by `c`.
 SQLTABLES_AVX2 inline Bytes ReplaceWhere(Bytes v, Mask where, char c) {
   if (where == 0) return v;
-  const __m256i k = _mm256_set1_epi8(c);
+  const __m256i k = Splat32(c);
   return {_mm256_blendv_epi8(v.low, k,
                              BytesOfBits(static_cast<std::uint32_t>(where))),
           _mm256_blendv_epi8(
@@ -179,7 +184,7 @@ SQLTABLES_AVX2 inline Bytes ReplaceWhere(Bytes v, Mask where, char c) {
 }
 
 SQLTABLES_AVX2 inline Bytes ReplaceWhere(Bytes v, ByteMask where, char c) {
-  const __m256i k = _mm256_set1_epi8(c);
+  const __m256i k = Splat32(c);
   return {_mm256_blendv_epi8(v.low, k, where.bytes.low),
           _mm256_blendv_epi8(v.high, k, where.bytes.high)};
 }
@@ -187,11 +192,10 @@ SQLTABLES_AVX2 inline Bytes ReplaceWhere(Bytes v, ByteMask where, char c) {
 // 32 bytes with their letters A to Z in lower case: a letter is a byte
 // whose distance above "A" is at most 25.
 SQLTABLES_AVX2 inline __m256i LowerAscii(__m256i v) {
-  const __m256i distance = _mm256_sub_epi8(v, _mm256_set1_epi8('A'));
-  const __m256i upper = _mm256_cmpeq_epi8(
-      _mm256_min_epu8(distance, _mm256_set1_epi8(25)), distance);
-  return _mm256_add_epi8(v,
-                         _mm256_and_si256(upper, _mm256_set1_epi8(0x20)));
+  const __m256i distance = _mm256_sub_epi8(v, Splat32('A'));
+  const __m256i upper =
+      _mm256_cmpeq_epi8(_mm256_min_epu8(distance, Splat32(25)), distance);
+  return _mm256_add_epi8(v, _mm256_and_si256(upper, Splat32(0x20)));
 }
 
 SQLTABLES_AVX2 inline Bytes LowerAscii(Bytes v) {

@@ -52,30 +52,35 @@ class BlockReader {
   std::ptrdiff_t s_;
 };
 
+// `c` in each of 64 bytes, read from memory (Splat).
+SQLTABLES_AVX512BW inline Bytes Splat64(char c) {
+  return _mm512_load_si512(Splat(c));
+}
+
 SQLTABLES_AVX512BW inline Mask Is(Bytes v, char c) {
-  return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
+  return _mm512_cmpeq_epi8_mask(v, Splat64(c));
 }
 
 // A letter in either case.
 SQLTABLES_AVX512BW inline Mask IsLetter(Bytes v, char lower) {
-  return Is(_mm512_or_si512(v, _mm512_set1_epi8(0x20)), lower);
+  return Is(_mm512_or_si512(v, Splat64(0x20)), lower);
 }
 
 // Bytes up to 32, read unsigned.
 SQLTABLES_AVX512BW inline Mask AtMost32(Bytes v) {
-  return _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(32));
+  return _mm512_cmple_epu8_mask(v, Splat64(32));
 }
 
 // `v` with the bytes that `where` holds replaced by `c`.
 SQLTABLES_AVX512BW inline Bytes ReplaceWhere(Bytes v, Mask where, char c) {
-  return _mm512_mask_mov_epi8(v, where, _mm512_set1_epi8(c));
+  return _mm512_mask_mov_epi8(v, where, Splat64(c));
 }
 
 // `v` with its letters A to Z in lower case.
 SQLTABLES_AVX512BW inline Bytes LowerAscii(Bytes v) {
   const Mask upper = _mm512_cmplt_epu8_mask(
-      _mm512_sub_epi8(v, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
-  return _mm512_mask_add_epi8(v, upper, v, _mm512_set1_epi8(0x20));
+      _mm512_sub_epi8(v, Splat64('A')), Splat64(26));
+  return _mm512_mask_add_epi8(v, upper, v, Splat64(0x20));
 }
 
 // Stores the first `n` bytes of `v` (n at most 64) at `out`.

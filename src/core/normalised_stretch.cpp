@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pass_forms.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,7 +15,8 @@ namespace sqltables {
 namespace {
 
 // True when a rule may apply at the byte at i of `t` (n bytes), read with
-// the bytes after it that lie in `t`.
+// the bytes after it that lie in `t`, as if a blank stood before `t` and
+// nothing after it.
 bool UnstableAt(const unsigned char* t, std::size_t i, std::size_t n) {
   const unsigned char c = t[i];
   const unsigned char next = i + 1 < n ? t[i + 1] : 0;
@@ -27,8 +30,7 @@ bool UnstableAt(const unsigned char* t, std::size_t i, std::size_t n) {
     case '\r':
       return next == '\n';
     case '(':
-      return i == 0 || t[i - 1] != ' ' ||
-             (i + 1 < n && next != ' ' && next != ',');
+      return (i > 0 && t[i - 1] != ' ') || (next != ' ' && next != ',');
     default:
       return false;
   }
@@ -89,6 +91,21 @@ void TakeKeywords(const std::vector<TextPos>& whole, std::size_t offset,
 
 }  // namespace
 
+bool HasUnstableBytesPortable(std::string_view text) {
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 19 <= n; i += 16) {
+    if (UnstableIn16(t, i)) return true;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (UnstableAt(t, i, n)) return true;
+  }
+  return false;
+}
+
 bool IsStableUnderNormalising(std::string_view text) {
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -97,16 +114,19 @@ bool IsStableUnderNormalising(std::string_view text) {
   if (n < 2 || t[0] != ' ' || t[1] <= 32 || t[1] == '(') return false;
   const unsigned char last = t[n - 1];
   if (last == ' ' ? t[n - 2] <= 32 : last <= 32 || last == '(') return false;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 19 <= n; i += 16) {
-    if (UnstableIn16(t, i)) return false;
+#if defined(__x86_64__)
+  switch (ActivePassForm()) {
+    case PassForm::kAvx512:
+      return !HasUnstableBytesAvx512(text);
+    case PassForm::kAvx512Bw:
+      return !HasUnstableBytesAvx512Bw(text);
+    case PassForm::kAvx2:
+      return !HasUnstableBytesAvx2(text);
+    case PassForm::kPortable:
+      break;
   }
 #endif
-  for (; i < n; ++i) {
-    if (UnstableAt(t, i, n)) return false;
-  }
-  return true;
+  return !HasUnstableBytesPortable(text);
 }
 
 bool NormaliseStableStretch(std::string_view text,

@@ -19,6 +19,16 @@ namespace sqltables {
 // " as " that could go. False whenever a rule might apply.
 bool IsStableUnderNormalising(std::string_view text);
 
+// True when `text` holds a byte where a rule may apply: a CR LF, two blanks
+// side by side, a blank before a comma, a "(" without a blank before it and
+// a blank or comma behind it (read as if a blank stood before the text), or
+// an " as " before a blank or "(". The forms (pass_forms.h): the last three
+// only for processors that CanRun(kAvx2), kAvx512Bw or kAvx512 (x86-64).
+bool HasUnstableBytesPortable(std::string_view text);
+bool HasUnstableBytesAvx2(std::string_view text);
+bool HasUnstableBytesAvx512Bw(std::string_view text);
+bool HasUnstableBytesAvx512(std::string_view text);
+
 // Fills `out` as NormaliseStatement(text, out) would, when `text` is stable
 // and is the stretch [offset, offset + text.size()) of the normalised
 // statement `whole`, but for its marked quoted blanks: the text is `text`

@@ -5,6 +5,7 @@
 
 #include "blocks_avx2.h"
 #include "item_splitter.h"
+#include "normalised_stretch.h"
 #include "remainder_marker.h"
 #include "statement_normaliser.h"
 
@@ -16,6 +17,7 @@ namespace avx2 {
 #include "classified_blocks.inc"
 #include "item_splitter_blocks.inc"
 #include "remainder_marker_blocks.inc"
+#include "stable_stretch_blocks.inc"
 #include "statement_normaliser_blocks.inc"
 }  // namespace avx2
 
@@ -32,6 +34,10 @@ SQLTABLES_AVX2 char* ReplaceForItemsAvx2(std::string_view remainder,
 SQLTABLES_AVX2 bool MarkRemainderAvx2(std::string_view remainder, char* out,
                                       char* low) {
   return avx2::MarkInBlocks(remainder, out, low);
+}
+
+SQLTABLES_AVX2 bool HasUnstableBytesAvx2(std::string_view text) {
+  return avx2::HasUnstableBytesInBlocks(text);
 }
 
 }  // namespace sqltables

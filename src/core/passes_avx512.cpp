@@ -6,6 +6,7 @@
 
 #include "blocks_avx512.h"
 #include "item_splitter.h"
+#include "normalised_stretch.h"
 #include "remainder_marker.h"
 #include "statement_normaliser.h"
 
@@ -17,6 +18,7 @@ namespace avx512 {
 #include "classified_blocks.inc"
 #include "item_splitter_blocks.inc"
 #include "remainder_marker_blocks.inc"
+#include "stable_stretch_blocks.inc"
 #include "statement_normaliser_blocks.inc"
 }  // namespace avx512
 
@@ -33,6 +35,10 @@ SQLTABLES_AVX512 char* ReplaceForItemsAvx512(std::string_view remainder,
 SQLTABLES_AVX512 bool MarkRemainderAvx512(std::string_view remainder, char* out,
                                           char* low) {
   return avx512::MarkInBlocks(remainder, out, low);
+}
+
+SQLTABLES_AVX512 bool HasUnstableBytesAvx512(std::string_view text) {
+  return avx512::HasUnstableBytesInBlocks(text);
 }
 
 }  // namespace sqltables

@@ -6,6 +6,7 @@
 
 #include "blocks_avx512.h"
 #include "item_splitter.h"
+#include "normalised_stretch.h"
 #include "keywords.h"
 #include "remainder_marker.h"
 #include "statement_normaliser.h"
@@ -19,6 +20,7 @@ namespace avx512bw {
 #include "item_splitter_blocks.inc"
 #include "keyword_search_blocks.inc"
 #include "remainder_marker_blocks.inc"
+#include "stable_stretch_blocks.inc"
 #include "statement_normaliser_blocks.inc"
 }  // namespace avx512bw
 
@@ -35,6 +37,10 @@ SQLTABLES_AVX512BW char* ReplaceForItemsAvx512Bw(std::string_view remainder,
 SQLTABLES_AVX512BW bool MarkRemainderAvx512Bw(std::string_view remainder,
                                               char* out, char* low) {
   return avx512bw::MarkInBlocks(remainder, out, low);
+}
+
+SQLTABLES_AVX512BW bool HasUnstableBytesAvx512Bw(std::string_view text) {
+  return avx512bw::HasUnstableBytesInBlocks(text);
 }
 
 SQLTABLES_AVX512BW std::uint64_t ItemCutEventsAvx512Bw(std::string_view text,
