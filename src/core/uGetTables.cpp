@@ -239,17 +239,24 @@ std::size_t FirstClauseKeyword(std::string_view text) {
   ClauseKeywordFinder finder(text);
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(' ');
+  // The blanks before a letter that begins a keyword's word, found for 16
+  // bytes at once: most blanks stand before other words, and a test for
+  // each would often be guessed wrong.
   for (; i + 17 <= text.size(); i += 16) {
     const __m128i v =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    unsigned mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+    const __m128i next =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+    __m128i starts = _mm_setzero_si128();
+    for (std::string_view keyword : ClauseKeywords) {
+      starts = _mm_or_si128(starts,
+                            _mm_cmpeq_epi8(next, _mm_set1_epi8(keyword[1])));
+    }
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), starts)));
     for (; mask != 0; mask &= mask - 1) {
       const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (MayStartClauseKeyword(text[at + 1]) && !finder.Visit(at)) {
-        return finder.At();
-      }
+      if (!finder.Visit(at)) return finder.At();
     }
   }
 #endif
