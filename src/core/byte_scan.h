@@ -54,8 +54,9 @@ inline std::size_t FindAbove32(std::string_view text) {
   return text.size();
 }
 
-// Index of the first occurrence of `pattern` (two bytes or more) at or after
-// `from` in `text`, or npos. Candidates are found by the first two bytes.
+// Index of the first occurrence of `pattern` (three bytes or more) at or
+// after `from` in `text`, or npos. Candidates are found by the first three
+// bytes: in a normalised text every "(" is followed by a blank.
 inline std::size_t FindPattern(std::string_view text, std::size_t from,
                                std::string_view pattern) {
   if (text.size() < pattern.size()) return std::string_view::npos;
@@ -64,12 +65,15 @@ inline std::size_t FindPattern(std::string_view text, std::size_t from,
 #if defined(__SSE2__)
   const __m128i first = _mm_set1_epi8(pattern[0]);
   const __m128i second = _mm_set1_epi8(pattern[1]);
-  for (; i + 17 <= text.size() && i <= last; i += 16) {
+  const __m128i third = _mm_set1_epi8(pattern[2]);
+  for (; i + 18 <= text.size() && i <= last; i += 16) {
     const char* p = text.data() + i;
     const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpeq_epi8(v0, first), _mm_cmpeq_epi8(v1, second))));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(v0, first), _mm_cmpeq_epi8(v1, second)),
+        _mm_cmpeq_epi8(v2, third))));
     while (mask != 0) {
       const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
       if (at > last) return std::string_view::npos;
