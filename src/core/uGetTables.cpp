@@ -282,12 +282,32 @@ bool CutAtClauseKeyword(CallState& state, std::size_t from, std::size_t limit) {
 // Index of the ")" that closes the "(" at `open`, or the size of `search`.
 std::size_t MatchingParenthesis(std::string_view search, std::size_t open) {
   int level = 1;
-  for (std::size_t e = FindEither(search, open + 1, '(', ')');
-       e < search.size(); e = FindEither(search, e + 1, '(', ')')) {
-    if (search[e] == '(') {
+  std::size_t i = open + 1;
+#if defined(__SSE2__)
+  // The parentheses of 16 bytes at once, each level change read off the
+  // masks.
+  for (; i + 16 <= search.size(); i += 16) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(search.data() + i));
+    const auto opens = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('('))));
+    const auto closes = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(')'))));
+    for (unsigned m = opens | closes; m != 0; m &= m - 1) {
+      const unsigned bit = m & (0u - m);
+      if ((opens & bit) != 0) {
+        ++level;
+      } else if (--level == 0) {
+        return i + static_cast<std::size_t>(__builtin_ctz(m));
+      }
+    }
+  }
+#endif
+  for (; i < search.size(); ++i) {
+    if (search[i] == '(') {
       ++level;
-    } else if (--level == 0) {
-      return e;
+    } else if (search[i] == ')' && --level == 0) {
+      return i;
     }
   }
   return search.size();
