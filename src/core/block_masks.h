@@ -60,19 +60,37 @@ inline void SetBit(Mask& here, Mask& next, int bit) {
   }
 }
 
+// Bit i set when an odd number of the bits [0, i] of `m` are set.
+inline Mask PrefixXor(Mask m) {
+  for (int k = 1; k < kBlock; k *= 2) m ^= m << k;
+  return m;
+}
+
 // The bytes inside quoted stretches of a block, the quotes themselves not
-// counted, shown the quotes of the block (`block` holds its bytes). Either
-// quote opens a stretch that only the same quote closes; `open_quote`
-// carries the quote of a stretch still open from block to block, or 0.
-inline Mask QuotedBytes(const char* block, Mask quotes, char& open_quote) {
+// counted, shown its single and double quotes. Either quote opens a stretch
+// that only the same quote closes; `open_quote` carries the quote of a
+// stretch still open from block to block, or 0.
+inline Mask QuotedBytes(Mask singles, Mask doubles, char& open_quote) {
+  const Mask quotes = singles | doubles;
+  if (quotes == 0) return open_quote != 0 ? ~Mask{0} : 0;
+  // Quotes of one kind, none of the other open: each quote opens or closes,
+  // so the bytes inside are those after an odd number of quotes.
+  const char only = doubles == 0 ? '\'' : singles == 0 ? '"' : 0;
+  if (only != 0 && (open_quote == 0 || open_quote == only)) {
+    Mask inside = PrefixXor(quotes);
+    if (open_quote != 0) inside = ~inside;
+    open_quote = (inside >> (kBlock - 1)) != 0 ? only : 0;
+    return inside & ~quotes;
+  }
   Mask quoted = 0;
   int open = -1;  // a stretch open from the block before
-  for (; quotes != 0; quotes &= quotes - 1) {
-    const int j = LowestBit(quotes);
+  for (Mask m = quotes; m != 0; m &= m - 1) {
+    const int j = LowestBit(m);
+    const char quote = ((singles >> j) & 1) != 0 ? '\'' : '"';
     if (open_quote == 0) {
-      open_quote = block[j];
+      open_quote = quote;
       open = j;
-    } else if (block[j] == open_quote) {
+    } else if (quote == open_quote) {
       quoted |= Range(open + 1, j);
       open_quote = 0;
     }
