@@ -444,7 +444,8 @@ void HalveBlankPairs(std::string_view s, std::string& out) {
 }
 
 // The blanks of an item: how many, whether two stand side by side, and
-// where the last is. Items are short, so one plain loop beats searches.
+// where the last is. Items are short, so one plain loop beats searches; it
+// has no branch on the bytes, which would often be guessed wrong.
 struct Blanks {
   std::size_t count = 0;
   bool pair = false;
@@ -453,11 +454,13 @@ struct Blanks {
 
 Blanks CountBlanks(std::string_view s) {
   Blanks blanks;
+  bool after_blank = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != ' ') continue;
-    blanks.pair |= blanks.count > 0 && blanks.last + 1 == i;
-    ++blanks.count;
-    blanks.last = i;
+    const bool blank = s[i] == ' ';
+    blanks.pair |= blank & after_blank;
+    blanks.count += blank;
+    blanks.last = blank ? i : blanks.last;
+    after_blank = blank;
   }
   return blanks;
 }
