@@ -418,7 +418,7 @@ void ExpandNestedSelects(CallState& state, int depth) {
     const std::size_t end = std::min(e + 1, s.size());
     const std::size_t grow = ReplaceByPiece(state, w, r, end);
     grown += grow;
-    own = end + grow;
+    own = std::max(own, end) + grow;
   }
   move_to_done(s.size());
   CutBoth(state, w);
