@@ -9,6 +9,7 @@
 
 #include "corpus.h"
 #include "json_output.h"
+#include "references/lexer.h"
 #include "references/references.h"
 
 namespace {
@@ -56,6 +57,29 @@ void BM_ReferencesCorpusJson(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * CorpusBytes());
 }
 BENCHMARK(BM_ReferencesCorpusJson)->Unit(benchmark::kMicrosecond);
+
+// The tokenizer alone over the corpus: the share of the time above that
+// reading tokens takes, whatever the scanner makes of them.
+void BM_ReferencesCorpusTokens(benchmark::State& state) {
+  std::vector<sqltables::Diagnostic> diagnostics;
+  std::int64_t tokens = 0;
+  for (auto _ : state) {
+    for (const std::string& s : Corpus()) {
+      diagnostics.clear();
+      sqltables::refs::Lexer lexer(s, diagnostics);
+      for (;;) {
+        const sqltables::refs::Token t = lexer.Next();
+        benchmark::DoNotOptimize(t);
+        ++tokens;
+        if (t.type == sqltables::refs::TokenType::kEnd) break;
+      }
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * CorpusBytes());
+  state.counters["tokens"] = benchmark::Counter(
+      static_cast<double>(tokens), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReferencesCorpusTokens)->Unit(benchmark::kMicrosecond);
 
 // One short statement, as query logs and the database functions hand them
 // over one at a time: the cost that does not grow with the text.

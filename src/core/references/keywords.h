@@ -124,7 +124,9 @@ inline Kw LookUpKeyword(std::string_view word, std::size_t readable) {
   const unsigned same = static_cast<unsigned>(index.halves[k].lo == h.lo) &
                         static_cast<unsigned>(index.halves[k].hi == h.hi) &
                         static_cast<unsigned>(index.size[k] == size);
-  return same ? static_cast<Kw>(k) : Kw::kNone;
+  // The keyword when they match, else Kw::kNone (0), by a mask: a branch
+  // on the match would be mispredicted as often as names and keywords mix.
+  return static_cast<Kw>(k & (0u - same));
 }
 inline Kw LookUpKeyword(std::string_view word) {
   return LookUpKeyword(word, word.size());
