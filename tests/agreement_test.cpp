@@ -160,6 +160,36 @@ TEST_P(BlockFormAgreement, NormaliserMatchesPortable) {
   }
 }
 
+// A keyword whose last letter is the last byte kept, though bytes up to 32
+// and an " as " that goes follow it: only the framing blank ends it.
+TEST_P(BlockFormAgreement, KeywordEndedByTheFramingBlank) {
+  const FormPasses passes = PassesOf(GetParam());
+  const std::string endings[] = {
+      std::string("FROM\0 as ", 9),
+      "select a from t FROM\r as ",
+      "select a from t from\t as \r\n",
+      "select a from t from\x01 AS  \t",
+      "SELECT * from (select\r\r\n as \r\n",
+      "select a from t from 'x' from\n as \r\n",
+      "select a from t 'from\n as ",
+  };
+  NormalisedStatement form;
+  NormalisedStatement portable;
+  for (const std::string& ending : endings) {
+    // Blanks before it move it across the blocks' edges.
+    for (std::size_t blanks : {0, 50, 57, 60, 62, 64, 121, 125}) {
+      const std::string statement = std::string(blanks, ' ') + ending;
+      passes.normalise(statement, form);
+      NormaliseStatementPortable(statement, portable);
+      const std::string shown = ::testing::PrintToString(statement);
+      ASSERT_EQ(form.text, portable.text) << shown;
+      ASSERT_EQ(form.selects, portable.selects) << shown;
+      ASSERT_EQ(form.froms, portable.froms) << shown;
+      ExpectAgreement(statement, 0);
+    }
+  }
+}
+
 TEST_P(BlockFormAgreement, ItemReplacementsMatchPortable) {
   const FormPasses passes = PassesOf(GetParam());
   std::mt19937 random(65);
