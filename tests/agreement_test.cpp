@@ -28,6 +28,7 @@ const std::vector<std::string> kPieces = {
     "\r", "\n", "\t", "\xFF", "\x01", std::string(1, '\0'), "t1", "x",
     "a.b", "T", "\xC3\xA4", "//", "=", "$", "( select ", " from ", "select ",
     "( select ", " from ", " from ", "(select a from t)", " t2 x y",
+    " as ", "\r as ", " AS\r\n",
 };
 
 std::string Generate(std::mt19937& random, std::size_t pieces) {
