@@ -11,6 +11,7 @@
 #include "json_output.h"
 #include "references/lexer.h"
 #include "references/references.h"
+#include "references/scanner.h"
 
 namespace {
 
@@ -42,6 +43,25 @@ void BM_ReferencesCorpus(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * CorpusBytes());
 }
 BENCHMARK(BM_ReferencesCorpus)->Unit(benchmark::kMicrosecond);
+
+// As above, with every token read and dispatched on its own: what passing
+// the quiet runs of an expression in bulk saves.
+void BM_ReferencesCorpusOneByOne(benchmark::State& state) {
+  sqltables::ScriptReferences refs;
+  sqltables::refs::ScannerStacks stacks;
+  for (auto _ : state) {
+    for (const std::string& s : Corpus()) {
+      refs.references.clear();
+      refs.statements.clear();
+      refs.ctes.clear();
+      refs.diagnostics.clear();
+      sqltables::refs::Scanner(s, refs, stacks, /*pass_quiet=*/false).Run();
+      benchmark::DoNotOptimize(refs.references.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * CorpusBytes());
+}
+BENCHMARK(BM_ReferencesCorpusOneByOne)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferencesCorpusJson(benchmark::State& state) {
   sqltables::ScriptReferences refs;

@@ -1,5 +1,6 @@
 // Arbitrary bytes as a script for the table references: it returns, gives
-// the same answer twice (once into a reused result), every reference's
+// the same answer twice (once into a reused result, once with every token
+// read on its own rather than runs of them passed in bulk), every reference's
 // offset and length lie inside the script and its name views those bytes,
 // and the bytes read stay within a small multiple of the script's size.
 #include <cstddef>
@@ -32,11 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static sqltables::ScriptReferences reused;
   sqltables::FindReferences(script, reused);
 
-  // A scanner with stacks of its own, against FindReferences, which keeps
-  // them from input to input.
+  // A scanner with stacks of its own that reads every token on its own,
+  // against FindReferences, which keeps them from input to input and passes
+  // runs of tokens that change nothing in bulk.
   sqltables::ScriptReferences fresh;
   sqltables::refs::ScannerStacks stacks;
-  sqltables::refs::Scanner scanner(script, fresh, stacks);
+  sqltables::refs::Scanner scanner(script, fresh, stacks, /*pass_quiet=*/false);
   scanner.Run();
   // Each byte is read once, once more for the backslash reading of a
   // statement, and once for each level of routine body it stands in.
@@ -61,10 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!parts.empty());
     Check(sqltables::DisplayName(r).size() <= r.length);
   }
-  for (const sqltables::StatementInfo& s : fresh.statements) {
+  for (std::size_t i = 0; i < fresh.statements.size(); ++i) {
+    const sqltables::StatementInfo& s = fresh.statements[i];
+    const sqltables::StatementInfo& r = reused.statements[i];
+    Check(s.offset == r.offset && s.length == r.length && s.kind == r.kind &&
+          s.first_cte == r.first_cte && s.cte_count == r.cte_count);
     Check(s.offset <= size && s.length <= size - s.offset);
     Check(s.first_cte + s.cte_count <= fresh.ctes.size());
   }
-  for (const sqltables::Diagnostic& d : fresh.diagnostics) Check(d.offset <= size);
+  for (std::size_t i = 0; i < fresh.diagnostics.size(); ++i) {
+    const sqltables::Diagnostic& d = fresh.diagnostics[i];
+    Check(d.offset == reused.diagnostics[i].offset &&
+          d.message == reused.diagnostics[i].message);
+    Check(d.offset <= size);
+  }
   return 0;
 }

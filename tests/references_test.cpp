@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corpus.h"
 #include "references/keywords.h"
 #include "references/references.h"
 #include "references/scanner.h"
@@ -401,6 +402,83 @@ TEST(References, EveryByteInEveryPosition) {
                     static_cast<char>(b));
       FindReferences(script, refs);
       ExpectWithinScript(script, refs);
+    }
+  }
+}
+
+// The scanner's two ways through an expression: tokens passed in bulk, and
+// every token read and dispatched on its own.
+void ExpectSameWithTokensReadOneByOne(std::string_view script) {
+  ScriptReferences bulk, one_by_one;
+  refs::ScannerStacks bulk_stacks, stacks;
+  refs::Scanner(script, bulk, bulk_stacks, true).Run();
+  refs::Scanner(script, one_by_one, stacks, false).Run();
+  ASSERT_EQ(Describe(bulk), Describe(one_by_one)) << script;
+  ASSERT_EQ(bulk.references.size(), one_by_one.references.size());
+  for (std::size_t i = 0; i < bulk.references.size(); ++i) {
+    const Reference& a = bulk.references[i];
+    const Reference& b = one_by_one.references[i];
+    EXPECT_TRUE(a.statement == b.statement && a.depth == b.depth &&
+                a.form == b.form && a.offset == b.offset &&
+                a.length == b.length && a.alias.data() == b.alias.data() &&
+                a.alias.size() == b.alias.size())
+        << script << " reference " << i;
+  }
+  ASSERT_EQ(bulk.statements.size(), one_by_one.statements.size()) << script;
+  for (std::size_t i = 0; i < bulk.statements.size(); ++i) {
+    const StatementInfo& a = bulk.statements[i];
+    const StatementInfo& b = one_by_one.statements[i];
+    EXPECT_TRUE(a.offset == b.offset && a.length == b.length &&
+                a.kind == b.kind && a.first_cte == b.first_cte &&
+                a.cte_count == b.cte_count)
+        << script << " statement " << i;
+  }
+  ASSERT_EQ(bulk.ctes.size(), one_by_one.ctes.size()) << script;
+  ASSERT_EQ(bulk.diagnostics.size(), one_by_one.diagnostics.size()) << script;
+  for (std::size_t i = 0; i < bulk.diagnostics.size(); ++i) {
+    EXPECT_EQ(bulk.diagnostics[i].offset, one_by_one.diagnostics[i].offset);
+    EXPECT_EQ(bulk.diagnostics[i].message, one_by_one.diagnostics[i].message);
+  }
+}
+
+// Where the bulk pass must stop and leave a token to the reader: keywords,
+// string prefixes, words that $, templates or a no-break space continue,
+// comments after - and /, # comments and #names, commas of SET lists, and
+// every byte in every place among them.
+TEST(References, QuietTokensPassedInBulkGiveTheSameAnswer) {
+  for (const char* script : {
+           "select a + b * c from t where d = e and f in (g, h)",
+           "update t set a = b + c, d = e where f = g",
+           "update t set a = b, t2.c = d from t2 where e - f / g > h",
+           "update a join b on a.k = b.k set a.x = 1 + c, b.y = 2",
+           "select x - -1, y--z\n, w/ /*c*/ 2 from t",
+           "select a\n# comment\n, b from t; select #tmp.x from #tmp",
+           "select n'x', e'\\'' from t where u&'y' = b'1' and x'f' = r'z'",
+           "select a$b, c$$d$$, e{{ f }}g, h${i}j, k\xC2\xA0" "from t",
+           "select a from t where b = 'unclosed and c = 'd' from u",
+           "select a INSTEAD update t set x = 1",
+           "select a\nGO\nselect b from t\nGO 2\nselect c from u",
+           "DELIMITER //\nselect a, b from t where c = d//\nDELIMITER ;\n"
+           "select e from f",
+           "select case when a then b else c end from t where x end y",
+           "select sum(a) filter (where b) over (partition by c) from t",
+           "select a from t where b in (select c, d from u where e = f)",
+       }) {
+    ExpectSameWithTokensReadOneByOne(script);
+  }
+  for (const corpus::Statement& s : corpus::Read(SQLTABLES_CORPUS_DIR)) {
+    ExpectSameWithTokensReadOneByOne(s.text);
+    ExpectSameWithTokensReadOneByOne(s.crlf);
+  }
+  const std::string base =
+      "update t set a = b + c, d = e where f - g / h = i(j, k) and l "
+      "is not m; select n, o#p, q'r' from s where t = u";
+  for (std::size_t i = 0; i <= base.size(); ++i) {
+    for (int b = 0; b < 256; ++b) {
+      std::string script = base;
+      script.insert(script.begin() + static_cast<std::ptrdiff_t>(i),
+                    static_cast<char>(b));
+      ExpectSameWithTokensReadOneByOne(script);
     }
   }
 }

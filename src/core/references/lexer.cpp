@@ -55,6 +55,23 @@ constexpr std::array<bool, 256> kMayOpenComment = MakeMayOpenComment();
 
 bool IsBlank(unsigned char c) { return kClasses[c] <= kNewline; }
 
+// The punctuation that is a token of one byte wherever it stands and that
+// changes nothing inside an expression: not ( ) ; , nor a byte that may
+// open a quote, a comment, a dollar quote or a template ('-' and '/' only
+// when the next byte opens no comment).
+constexpr std::array<bool, 256> MakeQuietPunct() {
+  std::array<bool, 256> q{};
+  for (int b = 0; b < 128; ++b) {
+    q[b] = kClasses[b] == kOther;
+  }
+  for (unsigned char b : {'(', ')', ';', ',', '\'', '"', '`', '[', '$', '{',
+                          '-', '/'}) {
+    q[b] = false;
+  }
+  return q;
+}
+constexpr std::array<bool, 256> kQuietPunct = MakeQuietPunct();
+
 bool IsTagStart(unsigned char c) {
   return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          c >= 128;
@@ -311,6 +328,22 @@ std::size_t Lexer::WordEnd(std::size_t from) {
   }
 }
 
+// The end of the word bytes from `from` on: WordEnd's common path, without
+// the $, no-break space and template forms that only WordEnd reads.
+std::size_t Lexer::PlainWordEnd(std::size_t from) const {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
+  std::size_t i = from;
+#if defined(__SSE2__)
+  while (i + 16 <= limit_) {
+    const unsigned stop = ~WordBytes16(p + i) & 0xFFFF;
+    if (stop) return i + static_cast<unsigned>(__builtin_ctz(stop));
+    i += 16;
+  }
+#endif
+  while (i < limit_ && kClasses[p[i]] == kWordByte) ++i;
+  return i;
+}
+
 // The end of a quoted identifier that opens at pos_ and closes at `close`.
 // The readers of the rarer tokens return where they end, rather than fill
 // the token: so the token of the common path stays in registers.
@@ -437,6 +470,75 @@ Token Handed(const Token& token) {
 }
 
 }  // namespace
+
+// Inside an expression most tokens are names and operators that the scanner
+// passes over; passing them here, without building a token for each, saves
+// most of what reading them costs. Anything that Next() reads in a way of
+// its own, or that the scanner acts on, stops the pass before it, so what
+// is passed is exactly what Next() would have read.
+#if defined(__GNUC__)
+__attribute__((flatten))
+#endif
+bool Lexer::PassQuiet(bool commas, Token& last) {
+  if (!delimiter_.empty()) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
+  std::size_t i = pos_;  // where blanks and the next token begin
+  std::size_t begin = i;
+  unsigned char punct = 0;  // of the last token passed; 0 for a word
+  bool spaced = false, line_start = false;
+  bool passed = false;
+  for (;;) {
+    std::size_t at = i;
+    bool newline = false;
+    if (at < limit_ && kClasses[p[at]] <= kNewline) {
+      // Mostly one blank between two tokens.
+      newline = kClasses[p[at]] == kNewline;
+      ++at;
+      if (at < limit_ && kClasses[p[at]] <= kNewline) at = BlankRunEnd(at, newline);
+    }
+    if (at >= limit_) break;
+    const unsigned char c = p[at];
+    std::size_t end;
+    if (kClasses[c] == kWordByte && c != '#') {
+      end = PlainWordEnd(at);
+      if (end < limit_) {
+        // $, a no-break space or a template may continue the word, and a
+        // letter before ' or &' may prefix a string: Next() reads those.
+        const unsigned char after = p[end];
+        if (kClasses[after] == kWordSpecial || after == '{') break;
+        if (end - at == 1 && (after == '\'' || after == '&')) break;
+      }
+      if (LookUpKeyword(text_.substr(at, end - at), text_.size() - at) !=
+          Kw::kNone) {
+        break;
+      }
+      punct = 0;
+    } else {
+      const unsigned char next = at + 1 < limit_ ? p[at + 1] : 0;
+      const bool quiet = kQuietPunct[c] || (c == ',' && commas) ||
+                         (c == '-' && next != '-') || (c == '/' && next != '*');
+      if (!quiet) break;
+      end = at + 1;
+      punct = c;
+    }
+    spaced = at != i;
+    line_start = newline;
+    begin = at;
+    i = end;
+    passed = true;
+  }
+  if (!passed) return false;
+  bytes_read_ += i - pos_;
+  pos_ = i;
+  last = Token();
+  last.type = punct ? TokenType::kPunct : TokenType::kWord;
+  last.punct = static_cast<char>(punct);
+  last.spaced = spaced;
+  last.line_start = line_start;
+  last.begin = begin;
+  last.end = i;
+  return true;
+}
 
 // Reading a token is the innermost loop of the scanner: its helpers are
 // inlined here, so that a plain word or punctuation costs no calls.

@@ -45,6 +45,14 @@ class Lexer {
 
   Token Next();
 
+  // Passes the tokens that the scanner passes unread inside an expression:
+  // words that are no keyword and punctuation other than ( ) ; (and , unless
+  // `commas`), with the blanks between them, far cheaper than Next() would.
+  // Stops before anything else, which Next() then reads: keywords, quotes,
+  // comments, dollar signs, templates and string prefixes. Returns whether
+  // any token was passed; `last` is then the last one, as Next() gives it.
+  bool PassQuiet(bool commas, Token& last);
+
   // How many bytes all tokens so far have spanned, blanks included: a
   // measure of the work done, which re-reads make larger than the script.
   std::size_t BytesRead() const { return bytes_read_; }
@@ -86,6 +94,7 @@ class Lexer {
   bool SkipBlockComment();
   void SkipTo(std::string_view close, std::string_view what);
   std::size_t WordEnd(std::size_t from);
+  std::size_t PlainWordEnd(std::size_t from) const;
   void ReadWord(Token& token);
   std::size_t TemplateEnd(std::size_t from, std::string_view close);
   std::size_t QuotedEnd(char close);

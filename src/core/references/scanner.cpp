@@ -84,7 +84,7 @@ void ScannerStacks::ReleaseLarge() {
 }
 
 Scanner::Scanner(std::string_view script, ScriptReferences& out,
-                 ScannerStacks& stacks)
+                 ScannerStacks& stacks, bool pass_quiet)
     : text_(script),
       out_(out),
       lexer_(script, out.diagnostics),
@@ -97,7 +97,8 @@ Scanner::Scanner(std::string_view script, ScriptReferences& out,
       qualifiers_(stacks.qualifiers),
       dropped_(stacks.dropped),
       blocks_(stacks.blocks),
-      bodies_(stacks.bodies) {
+      bodies_(stacks.bodies),
+      pass_quiet_(pass_quiet) {
   stacks.Clear();
 }
 
@@ -150,6 +151,12 @@ bool Scanner::AtNameStart(const Token& t) const {
 void Scanner::Run() {
   frames_.reserve(16);
   for (;;) {
+    if (quiet_ && pass_quiet_ && !restart_pending_ && ahead_count_ == 0) {
+      // Commas change nothing inside parentheses and subqueries; on a
+      // statement's own level they may part SET or column lists.
+      const bool commas = Top().kind != FrameKind::kStatement;
+      if (lexer_.PassQuiet(commas, last_)) consumed_end_ = last_.end;
+    }
     const std::size_t end = consumed_end_;
     Token t = Take();
     // Names, literals and operators inside an expression change nothing:

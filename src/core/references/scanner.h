@@ -164,9 +164,11 @@ struct ScannerStacks {
 
 class Scanner {
  public:
-  // `stacks` are cleared, then used for this script.
+  // `stacks` are cleared, then used for this script. `pass_quiet`: whether
+  // runs of tokens that change nothing are passed in bulk (Lexer::PassQuiet)
+  // rather than read one by one; the answer is the same either way.
   Scanner(std::string_view script, ScriptReferences& out,
-          ScannerStacks& stacks);
+          ScannerStacks& stacks, bool pass_quiet = true);
   void Run();
 
   // The bytes the tokens spanned, re-reads included (see Lexer::BytesRead).
@@ -295,6 +297,7 @@ class Scanner {
   std::vector<Block>& blocks_;
   std::vector<Body>& bodies_;
   std::string_view delimiter_;
+  bool pass_quiet_ = true;
 };
 
 }  // namespace sqltables::refs
