@@ -463,6 +463,29 @@ TEST(References, QuietTokensPassedInBulkGiveTheSameAnswer) {
            "select case when a then b else c end from t where x end y",
            "select sum(a) filter (where b) over (partition by c) from t",
            "select a from t where b in (select c, d from u where e = f)",
+           "select f(a, (b + c), 'd', \"e\", [g], `h`) from t where i = j(k)",
+           "select sum(case when a then b end), cast(c as int), "
+           "extract(year from d), (e) from t",
+           "select a from t where b = f((select c from u), (values (1)))",
+           "select a from t where (b, (c)) in ((with x as (select 1) "
+           "select d from x), (table v), (pivot w on y))",
+           "select f(a, 'b) from t; select c from u",
+           "select f(a, \"b) from t",
+           "create table t (a int references u (b), c int check (c > (d)))",
+           "create table t (a int, (b references u (c)))",
+           "select a from u where b in (1, (delete t)); "
+           "select a from u where b in (1, (update v)); "
+           "select a from u where b in (1, (insert w)); "
+           "select a from u where b in (1, (with x as y)); "
+           "select a from u where b in (1, (table z)); "
+           "select a from u where b in (1, (pivot p on q)); "
+           "select a from u where b in (1, (unpivot r on s)); "
+           "select a from u where b in (1, (values (1))); "
+           "select a from u where b in (1, (from y)); "
+           "select a from u where b in (1, (select 2))",
+           "select f(a,\nGO\n) from t",
+           "select (a --)\n) from t where (b /* ) */)",
+           "select (a) from t where (b)) from u",
        }) {
     ExpectSameWithTokensReadOneByOne(script);
   }

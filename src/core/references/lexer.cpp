@@ -344,35 +344,37 @@ std::size_t Lexer::PlainWordEnd(std::size_t from) const {
   return i;
 }
 
-// The end of a quoted identifier that opens at pos_ and closes at `close`.
-// The readers of the rarer tokens return where they end, rather than fill
-// the token: so the token of the common path stays in registers.
-SQLTABLES_OUT_OF_LINE std::size_t Lexer::QuotedEnd(char close) {
-  std::size_t i = pos_ + 1;
+// The end of a quoted identifier that opens at `open` and closes at
+// `close`, or kUnclosed when it runs to the limit. A doubled closing byte
+// stands for itself.
+std::size_t Lexer::ClosedQuotedEnd(std::size_t open, char close) const {
+  const std::string_view text = text_.substr(0, limit_);
+  std::size_t i = open + 1;
   for (;;) {
-    const std::size_t found = text_.substr(0, limit_).find(close, i);
-    if (found == std::string_view::npos) {
-      Report(pos_, "unclosed quoted identifier");
-      i = limit_;
-      break;
-    }
-    // A doubled closing byte stands for itself.
+    const std::size_t found = text.find(close, i);
+    if (found == std::string_view::npos) return kUnclosed;
     if (found + 1 < limit_ && text_[found + 1] == close) {
       i = found + 2;
       continue;
     }
-    i = found + 1;
-    break;
+    return found + 1;
   }
-  return i;
 }
 
-// The end of a '...' literal that `begin` starts (with its prefix) and
-// whose quote is at `quote`; `escapes`: a backslash takes the next byte.
-SQLTABLES_OUT_OF_LINE std::size_t Lexer::StringEnd(std::size_t begin, std::size_t quote,
-                                                   bool escapes) {
+// The end of a quoted identifier that opens at pos_ and closes at `close`.
+// The readers of the rarer tokens return where they end, rather than fill
+// the token: so the token of the common path stays in registers.
+SQLTABLES_OUT_OF_LINE std::size_t Lexer::QuotedEnd(char close) {
+  const std::size_t end = ClosedQuotedEnd(pos_, close);
+  if (end != kUnclosed) return end;
+  Report(pos_, "unclosed quoted identifier");
+  return limit_;
+}
+
+// The end of a '...' literal whose quote is at `quote`, or kUnclosed when
+// it runs to the limit; `escapes`: a backslash takes the next byte.
+std::size_t Lexer::ClosedStringEnd(std::size_t quote, bool escapes) const {
   std::size_t i = quote + 1;
-  bool closed = false;
   while (i < limit_) {
     const char c = text_[i];
     if (c == '\\' && escapes) {
@@ -381,20 +383,24 @@ SQLTABLES_OUT_OF_LINE std::size_t Lexer::StringEnd(std::size_t begin, std::size_
       if (i + 1 < limit_ && text_[i + 1] == '\'') {
         i += 2;
       } else {
-        ++i;
-        closed = true;
-        break;
+        return i + 1;
       }
     } else {
       ++i;
     }
   }
-  if (i > limit_) i = limit_;
-  if (!closed) {
-    Report(begin, "unclosed quote");
-    string_ran_to_end_ = true;
-  }
-  return i;
+  return kUnclosed;
+}
+
+// The end of a '...' literal that `begin` starts (with its prefix) and
+// whose quote is at `quote`; `escapes`: a backslash takes the next byte.
+SQLTABLES_OUT_OF_LINE std::size_t Lexer::StringEnd(std::size_t begin, std::size_t quote,
+                                                   bool escapes) {
+  const std::size_t end = ClosedStringEnd(quote, escapes);
+  if (end != kUnclosed) return end;
+  Report(begin, "unclosed quote");
+  string_ran_to_end_ = true;
+  return limit_;
 }
 
 // The end of $$...$$ or $tag$...$tag$ at pos_; kNoDollar when no tag opens
@@ -471,24 +477,33 @@ Token Handed(const Token& token) {
 
 }  // namespace
 
-// Inside an expression most tokens are names and operators that the scanner
-// passes over; passing them here, without building a token for each, saves
-// most of what reading them costs. Anything that Next() reads in a way of
-// its own, or that the scanner acts on, stops the pass before it, so what
-// is passed is exactly what Next() would have read.
+// Inside an expression most tokens are names, literals and operators that
+// the scanner passes over; passing them here, without building a token for
+// each, saves most of what reading them costs. Anything that Next() reads in
+// a way of its own, or that the scanner acts on, stops the pass before it,
+// so what is passed is exactly what Next() would have read.
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
-bool Lexer::PassQuiet(bool commas, Token& last) {
+bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
   if (!delimiter_.empty()) return false;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
-  std::size_t i = pos_;  // where blanks and the next token begin
-  std::size_t begin = i;
-  unsigned char punct = 0;  // of the last token passed; 0 for a word
-  bool spaced = false, line_start = false;
-  bool passed = false;
+  // The last token passed; `run` also where blanks and the next token begin.
+  struct Run {
+    std::size_t end = 0, begin = 0;
+    TokenType type = TokenType::kEnd;  // kEnd: none passed yet
+    unsigned char punct = 0;
+    bool spaced = false, line_start = false;
+  };
+  Run run;
+  run.end = pos_;
+  // Parentheses are passed whole or not at all: a stop inside them goes
+  // back to before the outermost "(", which the scanner then reads.
+  Run before_parens;
+  std::size_t depth = 0;
+  bool first_in_parens = false;
   for (;;) {
-    std::size_t at = i;
+    std::size_t at = run.end;
     bool newline = false;
     if (at < limit_ && kClasses[p[at]] <= kNewline) {
       // Mostly one blank between two tokens.
@@ -498,7 +513,8 @@ bool Lexer::PassQuiet(bool commas, Token& last) {
     }
     if (at >= limit_) break;
     const unsigned char c = p[at];
-    std::size_t end;
+    std::size_t end = at + 1;
+    TokenType type = TokenType::kPunct;
     if (kClasses[c] == kWordByte && c != '#') {
       end = PlainWordEnd(at);
       if (end < limit_) {
@@ -508,35 +524,54 @@ bool Lexer::PassQuiet(bool commas, Token& last) {
         if (kClasses[after] == kWordSpecial || after == '{') break;
         if (end - at == 1 && (after == '\'' || after == '&')) break;
       }
-      if (LookUpKeyword(text_.substr(at, end - at), text_.size() - at) !=
-          Kw::kNone) {
-        break;
+      const Kw k = LookUpKeyword(text_.substr(at, end - at), text_.size() - at);
+      if (k != Kw::kNone) {
+        if (depth == 0) break;
+        const std::uint8_t stops = rules.keyword_stops[static_cast<std::size_t>(k)];
+        if ((stops & QuietRules::kStopsInParens) ||
+            (first_in_parens && (stops & QuietRules::kStopsFirstInParens))) {
+          break;
+        }
       }
-      punct = 0;
+      type = TokenType::kWord;
+    } else if (c == '\'') {
+      end = ClosedStringEnd(at, backslash_escapes_);
+      if (end == kUnclosed) break;
+      type = TokenType::kString;
+    } else if (c == '"' || c == '`' || c == '[') {
+      end = ClosedQuotedEnd(at, c == '[' ? ']' : static_cast<char>(c));
+      if (end == kUnclosed) break;
+      type = TokenType::kQuoted;
+    } else if (c == '(') {
+      if (depth++ == 0) before_parens = run;
+    } else if (c == ')') {
+      if (depth == 0) break;
+      --depth;
     } else {
       const unsigned char next = at + 1 < limit_ ? p[at + 1] : 0;
-      const bool quiet = kQuietPunct[c] || (c == ',' && commas) ||
+      const bool quiet = kQuietPunct[c] || (c == ',' && (rules.commas || depth > 0)) ||
                          (c == '-' && next != '-') || (c == '/' && next != '*');
       if (!quiet) break;
-      end = at + 1;
-      punct = c;
     }
-    spaced = at != i;
-    line_start = newline;
-    begin = at;
-    i = end;
-    passed = true;
+    first_in_parens = c == '(';
+    run.spaced = at != run.end;
+    run.line_start = newline;
+    run.begin = at;
+    run.end = end;
+    run.type = type;
+    run.punct = type == TokenType::kPunct ? c : 0;
   }
-  if (!passed) return false;
-  bytes_read_ += i - pos_;
-  pos_ = i;
+  if (depth > 0) run = before_parens;
+  if (run.type == TokenType::kEnd) return false;
+  bytes_read_ += run.end - pos_;
+  pos_ = run.end;
   last = Token();
-  last.type = punct ? TokenType::kPunct : TokenType::kWord;
-  last.punct = static_cast<char>(punct);
-  last.spaced = spaced;
-  last.line_start = line_start;
-  last.begin = begin;
-  last.end = i;
+  last.type = run.type;
+  last.punct = static_cast<char>(run.punct);
+  last.spaced = run.spaced;
+  last.line_start = run.line_start;
+  last.begin = run.begin;
+  last.end = run.end;
   return true;
 }
 

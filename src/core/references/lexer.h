@@ -39,19 +39,34 @@ struct Token {
   }
 };
 
+// What a run of tokens that Lexer::PassQuiet passes may hold.
+struct QuietRules {
+  // Commas at the run's own level (inside its parentheses they pass).
+  bool commas = false;
+  // By keyword: whether it stops a run inside parentheses that the run
+  // opened (kStopsInParens), or as the first token in them
+  // (kStopsFirstInParens). At the run's own level every keyword stops.
+  const std::uint8_t* keyword_stops = nullptr;
+  static constexpr std::uint8_t kStopsInParens = 1;
+  static constexpr std::uint8_t kStopsFirstInParens = 2;
+};
+
 class Lexer {
  public:
   Lexer(std::string_view script, std::vector<Diagnostic>& diagnostics);
 
   Token Next();
 
-  // Passes the tokens that the scanner passes unread inside an expression:
-  // words that are no keyword and punctuation other than ( ) ; (and , unless
-  // `commas`), with the blanks between them, far cheaper than Next() would.
-  // Stops before anything else, which Next() then reads: keywords, quotes,
-  // comments, dollar signs, templates and string prefixes. Returns whether
-  // any token was passed; `last` is then the last one, as Next() gives it.
-  bool PassQuiet(bool commas, Token& last);
+  // Passes the tokens that the scanner passes unread inside an expression,
+  // far cheaper than Next() would read them: words that are no keyword,
+  // closed literals and quoted names, and punctuation other than ( ) ; (and
+  // , unless `rules` say), with the blanks between them; and parentheses
+  // that close again, with what `rules` let stand inside them. Stops before
+  // anything else, which Next() then reads: keywords, comments, dollar
+  // signs, templates, string prefixes, unclosed quotes, and the "(" of
+  // parentheses that hold what stops. Returns whether any token was
+  // passed; `last` is then the last one, as Next() gives it.
+  bool PassQuiet(const QuietRules& rules, Token& last);
 
   // How many bytes all tokens so far have spanned, blanks included: a
   // measure of the work done, which re-reads make larger than the script.
@@ -97,7 +112,10 @@ class Lexer {
   std::size_t PlainWordEnd(std::size_t from) const;
   void ReadWord(Token& token);
   std::size_t TemplateEnd(std::size_t from, std::string_view close);
+  static constexpr std::size_t kUnclosed = ~std::size_t{0};
+  std::size_t ClosedQuotedEnd(std::size_t open, char close) const;
   std::size_t QuotedEnd(char close);
+  std::size_t ClosedStringEnd(std::size_t quote, bool escapes) const;
   std::size_t StringEnd(std::size_t begin, std::size_t quote, bool escapes);
   static constexpr std::size_t kNoDollar = ~std::size_t{0};
   std::size_t DollarEnd();

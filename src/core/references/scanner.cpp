@@ -1,6 +1,7 @@
 #include "scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 
 namespace sqltables::refs {
@@ -68,6 +69,27 @@ bool IsSetOperator(Kw k) {
   return k == Kw::UNION || k == Kw::INTERSECT || k == Kw::EXCEPT ||
          k == Kw::MINUS;
 }
+
+// The keywords that stop a run of quiet tokens inside parentheses that
+// open in an expression (Lexer::PassQuiet); the others change nothing there.
+constexpr std::array<std::uint8_t, kKeywordCount> MakeKeywordStops() {
+  std::array<std::uint8_t, kKeywordCount> stops{};
+  auto set = [&stops](Kw k, std::uint8_t how) {
+    stops[static_cast<std::size_t>(k)] |= how;
+  };
+  // Lines that end statements at any depth, and a foreign key's table.
+  for (Kw k : {Kw::GO, Kw::DELIMITER, Kw::REFERENCES}) {
+    set(k, QuietRules::kStopsInParens);
+  }
+  // What makes parentheses a query (StartsQuery).
+  for (Kw k : {Kw::SELECT, Kw::VALUES, Kw::FROM, Kw::WITH, Kw::TABLE, Kw::PIVOT,
+               Kw::UNPIVOT, Kw::INSERT, Kw::UPDATE, Kw::DELETE}) {
+    set(k, QuietRules::kStopsFirstInParens);
+  }
+  return stops;
+}
+constexpr std::array<std::uint8_t, kKeywordCount> kKeywordStops =
+    MakeKeywordStops();
 
 }  // namespace
 
@@ -154,8 +176,9 @@ void Scanner::Run() {
     if (quiet_ && pass_quiet_ && !restart_pending_ && ahead_count_ == 0) {
       // Commas change nothing inside parentheses and subqueries; on a
       // statement's own level they may part SET or column lists.
-      const bool commas = Top().kind != FrameKind::kStatement;
-      if (lexer_.PassQuiet(commas, last_)) consumed_end_ = last_.end;
+      const QuietRules rules{Top().kind != FrameKind::kStatement,
+                             kKeywordStops.data()};
+      if (lexer_.PassQuiet(rules, last_)) consumed_end_ = last_.end;
     }
     const std::size_t end = consumed_end_;
     Token t = Take();
