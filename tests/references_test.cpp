@@ -484,6 +484,24 @@ TEST(References, QuietTokensPassedInBulkGiveTheSameAnswer) {
            "select a from u where b in (1, (from y)); "
            "select a from u where b in (1, (select 2))",
            "select f(a,\nGO\n) from t",
+           "select * from (select a from t where b is distinct from c) x",
+           "select * from (select a, b as c from t union select d from u "
+           "where e > 1 group by f order by g) x",
+           "select * from t where a in (select b from u where c = d "
+           "intersect select e from v)",
+           "with x as (select a as b from t where c > 1 and d join u on e "
+           "having f limit 5) select * from x",
+           "select * from (select a into b from t) x, (select c from u "
+           "where d for update) y",
+           "select * from (select a from t where b = (c) on d) x",
+           "select a from t where b in (select c from u where d = e "
+           "set f = 1 values (2) insert g select h from i)",
+           "(select * from t join u on t.a = u.b where c in (select d from v) "
+           "group by (select e from w))",
+           "(select a on (select b from v) from t)",
+           "(select a where b in (select c from v))",
+           "with r as (select 1 union all select n from r), "
+           "p as (select 1 intersect select n from p) select * from r, p",
            "select (a --)\n) from t where (b /* ) */)",
            "select (a) from t where (b)) from u",
        }) {

@@ -492,6 +492,7 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
   struct Run {
     std::size_t end = 0, begin = 0;
     TokenType type = TokenType::kEnd;  // kEnd: none passed yet
+    Kw keyword = Kw::kNone;
     unsigned char punct = 0;
     bool spaced = false, line_start = false;
   };
@@ -515,6 +516,7 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
     const unsigned char c = p[at];
     std::size_t end = at + 1;
     TokenType type = TokenType::kPunct;
+    Kw keyword = Kw::kNone;
     if (kClasses[c] == kWordByte && c != '#') {
       end = PlainWordEnd(at);
       if (end < limit_) {
@@ -524,12 +526,14 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
         if (kClasses[after] == kWordSpecial || after == '{') break;
         if (end - at == 1 && (after == '\'' || after == '&')) break;
       }
-      const Kw k = LookUpKeyword(text_.substr(at, end - at), text_.size() - at);
-      if (k != Kw::kNone) {
-        if (depth == 0) break;
-        const std::uint8_t stops = rules.keyword_stops[static_cast<std::size_t>(k)];
-        if ((stops & QuietRules::kStopsInParens) ||
-            (first_in_parens && (stops & QuietRules::kStopsFirstInParens))) {
+      keyword = LookUpKeyword(text_.substr(at, end - at), text_.size() - at);
+      if (keyword != Kw::kNone) {
+        const std::uint8_t stops =
+            rules.keyword_stops[static_cast<std::size_t>(keyword)];
+        if (depth == 0 ? rules.own_level == 0 || (stops & rules.own_level)
+                       : (stops & QuietRules::kStopsInParens) ||
+                             (first_in_parens &&
+                              (stops & QuietRules::kStopsFirstInParens))) {
           break;
         }
       }
@@ -559,6 +563,7 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
     run.begin = at;
     run.end = end;
     run.type = type;
+    run.keyword = keyword;
     run.punct = type == TokenType::kPunct ? c : 0;
   }
   if (depth > 0) run = before_parens;
@@ -567,6 +572,7 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
   pos_ = run.end;
   last = Token();
   last.type = run.type;
+  last.keyword = run.keyword;
   last.punct = static_cast<char>(run.punct);
   last.spaced = run.spaced;
   last.line_start = run.line_start;

@@ -41,14 +41,17 @@ struct Token {
 
 // What a run of tokens that Lexer::PassQuiet passes may hold.
 struct QuietRules {
-  // Commas at the run's own level (inside its parentheses they pass).
+  static constexpr std::uint8_t kStopsInQuery = 1;    // at a query's level
+  static constexpr std::uint8_t kStopsInParens = 2;   // in an expression's ( )
+  static constexpr std::uint8_t kStopsFirstInParens = 4;  // first in them
+  // Commas at the run's own level (inside parentheses it opens they pass).
   bool commas = false;
-  // By keyword: whether it stops a run inside parentheses that the run
-  // opened (kStopsInParens), or as the first token in them
-  // (kStopsFirstInParens). At the run's own level every keyword stops.
+  // The bit of `keyword_stops` that stops a keyword at the run's own level;
+  // 0: every keyword stops there.
+  std::uint8_t own_level = 0;
+  // By keyword: where it stops a run. Inside parentheses that the run
+  // opened, kStopsInParens, and kStopsFirstInParens as their first token.
   const std::uint8_t* keyword_stops = nullptr;
-  static constexpr std::uint8_t kStopsInParens = 1;
-  static constexpr std::uint8_t kStopsFirstInParens = 2;
 };
 
 class Lexer {

@@ -70,21 +70,34 @@ bool IsSetOperator(Kw k) {
          k == Kw::MINUS;
 }
 
-// The keywords that stop a run of quiet tokens inside parentheses that
-// open in an expression (Lexer::PassQuiet); the others change nothing there.
+// Where keywords stop a run of quiet tokens (Lexer::PassQuiet): the others
+// change nothing there.
 constexpr std::array<std::uint8_t, kKeywordCount> MakeKeywordStops() {
   std::array<std::uint8_t, kKeywordCount> stops{};
-  auto set = [&stops](Kw k, std::uint8_t how) {
-    stops[static_cast<std::size_t>(k)] |= how;
+  auto set = [&stops](Kw k, std::uint8_t where) {
+    stops[static_cast<std::size_t>(k)] |= where;
   };
-  // Lines that end statements at any depth, and a foreign key's table.
-  for (Kw k : {Kw::GO, Kw::DELIMITER, Kw::REFERENCES}) {
-    set(k, QuietRules::kStopsInParens);
+  // Lines that end statements at any depth (Run).
+  for (Kw k : {Kw::GO, Kw::DELIMITER}) {
+    set(k, QuietRules::kStopsInQuery | QuietRules::kStopsInParens);
   }
+  // A foreign key's table (OnParenToken).
+  set(Kw::REFERENCES, QuietRules::kStopsInParens);
   // What makes parentheses a query (StartsQuery).
   for (Kw k : {Kw::SELECT, Kw::VALUES, Kw::FROM, Kw::WITH, Kw::TABLE, Kw::PIVOT,
                Kw::UNPIVOT, Kw::INSERT, Kw::UPDATE, Kw::DELETE}) {
     set(k, QuietRules::kStopsFirstInParens);
+  }
+  // What a query's clauses act on (OnClauseKeyword, IsSetOperator).
+  for (Kw k : {Kw::SELECT, Kw::VALUES, Kw::FROM, Kw::JOIN, Kw::APPLY,
+               Kw::STRAIGHT_JOIN, Kw::ON, Kw::WHERE, Kw::HAVING, Kw::INTO,
+               Kw::WITH, Kw::TABLE, Kw::PIVOT, Kw::UNPIVOT, Kw::INSERT,
+               Kw::UPDATE, Kw::DELETE, Kw::UNION, Kw::INTERSECT, Kw::EXCEPT,
+               Kw::MINUS, Kw::GROUP, Kw::ORDER, Kw::LIMIT, Kw::OFFSET,
+               Kw::FETCH, Kw::WINDOW, Kw::QUALIFY, Kw::CONNECT, Kw::START,
+               Kw::RETURNING, Kw::FOR, Kw::SET, Kw::CLUSTER, Kw::DISTRIBUTE,
+               Kw::SORT, Kw::OPTION}) {
+    set(k, QuietRules::kStopsInQuery);
   }
   return stops;
 }
@@ -174,11 +187,7 @@ void Scanner::Run() {
   frames_.reserve(16);
   for (;;) {
     if (quiet_ && pass_quiet_ && !restart_pending_ && ahead_count_ == 0) {
-      // Commas change nothing inside parentheses and subqueries; on a
-      // statement's own level they may part SET or column lists.
-      const QuietRules rules{Top().kind != FrameKind::kStatement,
-                             kKeywordStops.data()};
-      if (lexer_.PassQuiet(rules, last_)) consumed_end_ = last_.end;
+      if (lexer_.PassQuiet(QuietRulesHere(), last_)) consumed_end_ = last_.end;
     }
     const std::size_t end = consumed_end_;
     Token t = Take();
@@ -269,6 +278,29 @@ void Scanner::Run() {
     OnToken(t);
     UpdateQuiet();
   }
+}
+
+// What may pass unread from here on while nothing changes. On a
+// statement's own level every keyword stops, and commas part an UPDATE's
+// SET list; in a query or in parentheses only what acts there stops.
+QuietRules Scanner::QuietRulesHere() {
+  QuietRules rules;
+  rules.keyword_stops = kKeywordStops.data();
+  switch (Top().kind) {
+    case FrameKind::kStatement:
+      rules.commas = Cur().kind != StmtKind::kUpdate;
+      break;
+    case FrameKind::kParen:
+      rules.commas = true;
+      rules.own_level = QuietRules::kStopsInParens;
+      break;
+    case FrameKind::kQuery:
+    case FrameKind::kGroup:
+      rules.commas = true;
+      rules.own_level = QuietRules::kStopsInQuery;
+      break;
+  }
+  return rules;
 }
 
 // Whether the tokens that follow may skip dispatch while nothing changes.
@@ -645,6 +677,7 @@ void Scanner::OnParenOpen(const Token& t) {
   Top().own_query = own_query;
 }
 
+// The keywords acted on here stop runs of quiet tokens (kKeywordStops).
 void Scanner::OnParenToken(const Token& t) {
   Frame& f = Top();
   if (f.hint_check) {
@@ -710,6 +743,7 @@ void Scanner::OnQueryToken(const Token& t) {
   OnClauseKeyword(t);
 }
 
+// The keywords acted on here stop runs of quiet tokens (kKeywordStops).
 void Scanner::OnClauseKeyword(const Token& t) {
   Frame& f = Top();
   const bool stmt_level = f.kind == FrameKind::kStatement;

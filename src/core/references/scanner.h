@@ -184,6 +184,7 @@ class Scanner {
   bool AtNameStart(const Token& t) const;
   void Diagnose(std::size_t offset, std::string_view message);
   void UpdateQuiet();
+  QuietRules QuietRulesHere();
 
   // Statements, blocks and bodies.
   bool IsGoLine(const Token& t);
