@@ -44,6 +44,7 @@ struct QuietRules {
   static constexpr std::uint8_t kStopsInQuery = 1;    // at a query's level
   static constexpr std::uint8_t kStopsInParens = 2;   // in an expression's ( )
   static constexpr std::uint8_t kStopsFirstInParens = 4;  // first in them
+  static constexpr std::uint8_t kStopsInQueryStatement = 8;  // at its level
   // Commas at the run's own level (inside parentheses it opens they pass).
   bool commas = false;
   // The bit of `keyword_stops` that stops a keyword at the run's own level;

@@ -97,8 +97,18 @@ constexpr std::array<std::uint8_t, kKeywordCount> MakeKeywordStops() {
                Kw::FETCH, Kw::WINDOW, Kw::QUALIFY, Kw::CONNECT, Kw::START,
                Kw::RETURNING, Kw::FOR, Kw::SET, Kw::CLUSTER, Kw::DISTRIBUTE,
                Kw::SORT, Kw::OPTION}) {
-    set(k, QuietRules::kStopsInQuery);
+    set(k, QuietRules::kStopsInQuery | QuietRules::kStopsInQueryStatement);
   }
+  // On a query statement's own level, what also ends the statement
+  // (EndsBefore, Run) or counts CASEs for END (EndsBlock).
+  for (Kw k : {Kw::GO, Kw::DELIMITER, Kw::SELECT, Kw::WITH, Kw::CASE,
+               Kw::END}) {
+    set(k, QuietRules::kStopsInQueryStatement);
+  }
+#define SQLTABLES_STOPS_IF_STARTS(name, flags) \
+  if ((flags) & kStarts) set(Kw::name, QuietRules::kStopsInQueryStatement);
+  SQLTABLES_KEYWORDS(SQLTABLES_STOPS_IF_STARTS)
+#undef SQLTABLES_STOPS_IF_STARTS
   return stops;
 }
 constexpr std::array<std::uint8_t, kKeywordCount> kKeywordStops =
@@ -280,15 +290,18 @@ void Scanner::Run() {
   }
 }
 
-// What may pass unread from here on while nothing changes. On a
-// statement's own level every keyword stops, and commas part an UPDATE's
-// SET list; in a query or in parentheses only what acts there stops.
+// What may pass unread from here on while nothing changes. On the own
+// level of a statement other than a query every keyword stops, and commas
+// part an UPDATE's SET list; elsewhere only what acts there stops.
 QuietRules Scanner::QuietRulesHere() {
   QuietRules rules;
   rules.keyword_stops = kKeywordStops.data();
   switch (Top().kind) {
     case FrameKind::kStatement:
       rules.commas = Cur().kind != StmtKind::kUpdate;
+      if (Cur().kind == StmtKind::kQuery) {
+        rules.own_level = QuietRules::kStopsInQueryStatement;
+      }
       break;
     case FrameKind::kParen:
       rules.commas = true;
