@@ -477,107 +477,204 @@ Token Handed(const Token& token) {
 
 }  // namespace
 
+namespace {
+
+// The bits of 64 bytes that a run of quiet tokens reads: plain word bytes,
+// and blanks. What is neither is punctuation, a quote or the like.
+struct BlockBits {
+  std::uint64_t word = 0;
+  std::uint64_t blank = 0;
+};
+
+BlockBits ReadBlockBits(const unsigned char* p) {
+  BlockBits bits;
+#if defined(__SSE2__)
+  for (unsigned k = 0; k < 64; k += 16) {
+    unsigned blanks, breaks;
+    Blanks16(p + k, blanks, breaks);
+    bits.word |= std::uint64_t{WordBytes16(p + k)} << k;
+    bits.blank |= std::uint64_t{blanks} << k;
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) {
+    bits.word |= std::uint64_t{kClasses[p[k]] == kWordByte} << k;
+    bits.blank |= std::uint64_t{kClasses[p[k]] <= kNewline} << k;
+  }
+#endif
+  return bits;
+}
+
+// What a byte that is neither blank nor part of a word does to a run.
+enum : unsigned char {
+  kPassesQuietly,  // punctuation of one byte that changes nothing
+  kOpensParens, kClosesParens, kComma, kQuote, kQuoteName, kMinus, kSlash,
+  kStopsRun,       // read by Next(): ; $ { # and the like
+};
+
+constexpr std::array<unsigned char, 256> MakePunctActions() {
+  std::array<unsigned char, 256> a{};
+  for (int b = 0; b < 256; ++b) {
+    a[b] = kQuietPunct[b] ? kPassesQuietly : kStopsRun;
+  }
+  a['('] = kOpensParens;
+  a[')'] = kClosesParens;
+  a[','] = kComma;
+  a['\''] = kQuote;
+  a['"'] = a['`'] = a['['] = kQuoteName;
+  a['-'] = kMinus;
+  a['/'] = kSlash;
+  return a;
+}
+constexpr std::array<unsigned char, 256> kPunctActions = MakePunctActions();
+
+// The bits of the 64 bytes of `text` from `from` on; the bytes at or past
+// `limit` read as ";", which stops a run.
+BlockBits BlockBitsAt(std::string_view text, std::size_t from, std::size_t limit) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + from;
+  if (limit - from >= 64) return ReadBlockBits(p);
+  unsigned char copy[64];
+  std::memset(copy, ';', sizeof copy);
+  std::memcpy(copy, p, limit - from);
+  return ReadBlockBits(copy);
+}
+
+}  // namespace
+
 // Inside an expression most tokens are names, literals and operators that
 // the scanner passes over; passing them here, without building a token for
-// each, saves most of what reading them costs. Anything that Next() reads in
-// a way of its own, or that the scanner acts on, stops the pass before it,
-// so what is passed is exactly what Next() would have read.
+// each, saves most of what reading them costs. The bytes are read 64 at a
+// time, as bits of word bytes and blanks: blanks and plain punctuation then
+// cost nothing, and a word only its keyword test. Anything that Next()
+// reads in a way of its own, or that the scanner acts on, stops the pass
+// before it, so what is passed is exactly what Next() would have read.
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
 bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
-  if (!delimiter_.empty()) return false;
+  if (!delimiter_.empty() || pos_ >= limit_) return false;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
-  // The last token passed; `run` also where blanks and the next token begin.
-  struct Run {
-    std::size_t end = 0, begin = 0;
-    TokenType type = TokenType::kEnd;  // kEnd: none passed yet
+  // The last token passed.
+  struct Item {
+    std::size_t begin = 0, end = 0;
+    TokenType type = TokenType::kEnd;  // kEnd: none yet
     Kw keyword = Kw::kNone;
     unsigned char punct = 0;
-    bool spaced = false, line_start = false;
   };
-  Run run;
-  run.end = pos_;
+  Item item;
   // Parentheses are passed whole or not at all: a stop inside them goes
   // back to before the outermost "(", which the scanner then reads.
-  Run before_parens;
+  Item item_before_parens;
+  std::size_t last_paren = 0;
   std::size_t depth = 0;
-  bool first_in_parens = false;
-  for (;;) {
-    std::size_t at = run.end;
-    bool newline = false;
-    if (at < limit_ && kClasses[p[at]] <= kNewline) {
-      // Mostly one blank between two tokens.
-      newline = kClasses[p[at]] == kNewline;
-      ++at;
-      if (at < limit_ && kClasses[p[at]] <= kNewline) at = BlankRunEnd(at, newline);
+  bool newline = false;  // unused: line starts matter to no token passed
+
+  std::size_t base = pos_;
+  BlockBits bits = BlockBitsAt(text_, base, limit_);
+  // Word starts and other bytes that are not blanks, from `base` on.
+  std::uint64_t todo = (bits.word & ~(bits.word << 1)) | ~(bits.word | bits.blank);
+  // Goes on at `end`: in this block, or in the one that begins there.
+  const auto resume_at = [&](std::size_t end) {
+    if (end - base < 64) {
+      todo &= ~std::uint64_t{0} << (end - base);
+    } else {
+      base = end;
+      bits = BlockBitsAt(text_, base, limit_);
+      todo = (bits.word & ~(bits.word << 1)) | ~(bits.word | bits.blank);
     }
+  };
+  for (;;) {
+    if (todo == 0) {
+      resume_at(base + 64);
+      continue;
+    }
+    const unsigned bit = static_cast<unsigned>(__builtin_ctzll(todo));
+    const std::size_t at = base + bit;
     if (at >= limit_) break;
     const unsigned char c = p[at];
-    std::size_t end = at + 1;
-    TokenType type = TokenType::kPunct;
-    Kw keyword = Kw::kNone;
-    if (kClasses[c] == kWordByte && c != '#') {
-      end = PlainWordEnd(at);
+    if ((bits.word >> bit) & 1) {
+      if (c == '#') break;  // perhaps a comment
+      const std::uint64_t rest = ~bits.word >> bit;
+      const std::size_t end =
+          rest ? at + static_cast<unsigned>(__builtin_ctzll(rest)) : PlainWordEnd(base + 64);
       if (end < limit_) {
         // $, a no-break space or a template may continue the word, and a
         // letter before ' or &' may prefix a string: Next() reads those.
         const unsigned char after = p[end];
-        if (kClasses[after] == kWordSpecial || after == '{') break;
-        if (end - at == 1 && (after == '\'' || after == '&')) break;
-      }
-      keyword = LookUpKeyword(text_.substr(at, end - at), text_.size() - at);
-      if (keyword != Kw::kNone) {
-        const std::uint8_t stops =
-            rules.keyword_stops[static_cast<std::size_t>(keyword)];
-        if (depth == 0 ? rules.own_level == 0 || (stops & rules.own_level)
-                       : (stops & QuietRules::kStopsInParens) ||
-                             (first_in_parens &&
-                              (stops & QuietRules::kStopsFirstInParens))) {
+        if (kClasses[after] == kWordSpecial || after == '{' ||
+            (end - at == 1 && (after == '\'' || after == '&'))) {
           break;
         }
       }
-      type = TokenType::kWord;
-    } else if (c == '\'') {
-      end = ClosedStringEnd(at, backslash_escapes_);
-      if (end == kUnclosed) break;
-      type = TokenType::kString;
-    } else if (c == '"' || c == '`' || c == '[') {
-      end = ClosedQuotedEnd(at, c == '[' ? ']' : static_cast<char>(c));
-      if (end == kUnclosed) break;
-      type = TokenType::kQuoted;
-    } else if (c == '(') {
-      if (depth++ == 0) before_parens = run;
-    } else if (c == ')') {
-      if (depth == 0) break;
-      --depth;
-    } else {
-      const unsigned char next = at + 1 < limit_ ? p[at + 1] : 0;
-      const bool quiet = kQuietPunct[c] || (c == ',' && (rules.commas || depth > 0)) ||
-                         (c == '-' && next != '-') || (c == '/' && next != '*');
-      if (!quiet) break;
+      const Kw keyword = LookUpKeyword(text_.substr(at, end - at), text_.size() - at);
+      if (keyword != Kw::kNone) {
+        const std::uint8_t stops = rules.keyword_stops[static_cast<std::size_t>(keyword)];
+        const bool stopped =
+            depth == 0 ? rules.own_level == 0 || (stops & rules.own_level)
+                       : (stops & QuietRules::kStopsInParens) ||
+                             ((stops & QuietRules::kStopsFirstInParens) &&
+                              BlankRunEnd(last_paren + 1, newline) == at);
+        if (stopped) break;
+      }
+      item = {at, end, TokenType::kWord, keyword, 0};
+      resume_at(end);
+      continue;
     }
-    first_in_parens = c == '(';
-    run.spaced = at != run.end;
-    run.line_start = newline;
-    run.begin = at;
-    run.end = end;
-    run.type = type;
-    run.keyword = keyword;
-    run.punct = type == TokenType::kPunct ? c : 0;
+    const unsigned char action = kPunctActions[c];
+    if (action == kPassesQuietly) {
+      item = {at, at + 1, TokenType::kPunct, Kw::kNone, c};
+      todo &= todo - 1;
+      continue;
+    }
+    const unsigned char next = at + 1 < limit_ ? p[at + 1] : 0;
+    std::size_t end = at + 1;
+    switch (action) {
+      case kOpensParens:
+        if (depth++ == 0) item_before_parens = item;
+        last_paren = at;
+        break;
+      case kClosesParens:
+        if (depth == 0) {
+          end = kUnclosed;
+        } else {
+          --depth;
+        }
+        break;
+      case kComma:
+        if (depth == 0 && !rules.commas) end = kUnclosed;
+        break;
+      case kQuote:
+        end = ClosedStringEnd(at, backslash_escapes_);
+        if (end != kUnclosed) item = {at, end, TokenType::kString, Kw::kNone, 0};
+        break;
+      case kQuoteName:
+        end = ClosedQuotedEnd(at, c == '[' ? ']' : static_cast<char>(c));
+        if (end != kUnclosed) item = {at, end, TokenType::kQuoted, Kw::kNone, 0};
+        break;
+      case kMinus:
+        if (next == '-') end = kUnclosed;
+        break;
+      case kSlash:
+        if (next == '*') end = kUnclosed;
+        break;
+      default:
+        end = kUnclosed;
+        break;
+    }
+    if (end == kUnclosed) break;
+    if (end == at + 1) item = {at, end, TokenType::kPunct, Kw::kNone, c};
+    resume_at(end);
   }
-  if (depth > 0) run = before_parens;
-  if (run.type == TokenType::kEnd) return false;
-  bytes_read_ += run.end - pos_;
-  pos_ = run.end;
+  if (depth > 0) item = item_before_parens;
+  if (item.type == TokenType::kEnd) return false;
   last = Token();
-  last.type = run.type;
-  last.keyword = run.keyword;
-  last.punct = static_cast<char>(run.punct);
-  last.spaced = run.spaced;
-  last.line_start = run.line_start;
-  last.begin = run.begin;
-  last.end = run.end;
+  last.type = item.type;
+  last.keyword = item.keyword;
+  last.punct = static_cast<char>(item.punct);
+  last.begin = item.begin;
+  const std::size_t end = item.end;
+  last.end = end;
+  bytes_read_ += end - pos_;
+  pos_ = end;
   return true;
 }
 
