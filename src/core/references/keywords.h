@@ -100,24 +100,38 @@ extern const KeywordIndex kKeywordIndex;
 // with "`", and keywords hold neither DEL nor "@" nor "`".
 inline constexpr std::uint64_t kFoldCase = 0x2020202020202020;
 
-// The keyword that `word` (of 2 to 16 bytes) spells, or Kw::kNone, read
-// from a copy when fewer than 16 bytes may be read.
+// The keyword that `word` spells, or Kw::kNone, read from a copy when
+// fewer than 16 bytes may be read.
 Kw FindKeyword(std::string_view word, std::size_t readable);
+
+// The bytes of the word in each half, by the word's size (0 past 16, which
+// no keyword has): its own bytes kept, the bytes after it cleared.
+struct KeywordMasks {
+  std::array<std::uint64_t, kLongestKeyword + 1> lo{}, hi{};
+};
+inline constexpr KeywordMasks kKeywordMasks = [] {
+  KeywordMasks m;
+  for (std::size_t size = 0; size <= kLongestKeyword; ++size) {
+    for (std::size_t j = 0; j < size; ++j) {
+      (j < 8 ? m.lo[size] : m.hi[size]) |= std::uint64_t{0xFF} << (8 * (j % 8));
+    }
+  }
+  return m;
+}();
 
 // The keyword that `word` spells, or Kw::kNone. `readable`: how many bytes
 // from word.data() on may be read (at least word.size()).
 inline Kw LookUpKeyword(std::string_view word, std::size_t readable) {
-  const std::size_t size = word.size();
-  if (size < 2 || size > kLongestKeyword) return Kw::kNone;
   if (readable < 16) return FindKeyword(word, readable);
+  const std::size_t size = word.size();
   std::uint64_t lo, hi;
   std::memcpy(&lo, word.data(), 8);
   std::memcpy(&hi, word.data() + 8, 8);
-  // The word's own bytes, in 2 to 16: the shifts stay below 64.
-  const std::size_t in_lo = size < 8 ? size : 8;
-  const KeywordIndex::Halves h{
-      (lo | kFoldCase) & (~std::uint64_t{0} >> (8 * (8 - in_lo))),
-      size > 8 ? (hi | kFoldCase) & (~std::uint64_t{0} >> (8 * (16 - size))) : 0};
+  // No branch on the size either: words of one byte and names longer than
+  // any keyword mix with the rest as unforeseeably.
+  const std::size_t kept = size > kLongestKeyword ? 0 : size;
+  const KeywordIndex::Halves h{(lo | kFoldCase) & kKeywordMasks.lo[kept],
+                               (hi | kFoldCase) & kKeywordMasks.hi[kept]};
   const KeywordIndex& index = kKeywordIndex;
   const std::uint8_t k = index.slot[KeywordIndex::Slot(h, size, index.a, index.b)];
   // One test of three comparisons joined without branches.
