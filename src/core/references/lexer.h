@@ -62,14 +62,15 @@ class Lexer {
   Token Next();
 
   // Passes the tokens that the scanner passes unread inside an expression,
-  // far cheaper than Next() would read them: words that are no keyword,
-  // closed literals and quoted names, and punctuation other than ( ) ; (and
-  // , unless `rules` say), with the blanks between them; and parentheses
-  // that close again, with what `rules` let stand inside them. Stops before
-  // anything else, which Next() then reads: keywords, comments, dollar
-  // signs, templates, string prefixes, unclosed quotes, and the "(" of
-  // parentheses that hold what stops. Returns whether any token was
-  // passed; `last` is then the last one, as Next() gives it.
+  // far cheaper than Next() would read them: words that are no keyword or
+  // a keyword that `rules` let pass, closed literals and quoted names, and
+  // punctuation other than ( ) ; (and , unless `rules` say), with the blanks
+  // between them; and parentheses that close again, with what `rules` let
+  // stand inside them. Stops before anything else, which Next() then reads:
+  // other keywords, comments, dollar signs, templates, string prefixes,
+  // unclosed quotes, and the "(" of parentheses that hold what stops.
+  // Returns whether any token was passed; `last` is then the last one, as
+  // Next() gives it but for `spaced` and `line_start`, left false.
   bool PassQuiet(const QuietRules& rules, Token& last);
 
   // How many bytes all tokens so far have spanned, blanks included: a
