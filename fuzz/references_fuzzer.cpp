@@ -71,6 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(s.offset <= size && s.length <= size - s.offset);
     Check(s.first_cte + s.cte_count <= fresh.ctes.size());
   }
+  Check(fresh.ctes.size() == reused.ctes.size());
+  for (std::size_t i = 0; i < fresh.ctes.size(); ++i) {
+    Check(fresh.ctes[i].text.data() == reused.ctes[i].text.data() &&
+          fresh.ctes[i].text.size() == reused.ctes[i].text.size() &&
+          fresh.ctes[i].offset == reused.ctes[i].offset);
+  }
   for (std::size_t i = 0; i < fresh.diagnostics.size(); ++i) {
     const sqltables::Diagnostic& d = fresh.diagnostics[i];
     Check(d.offset == reused.diagnostics[i].offset &&

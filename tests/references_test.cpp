@@ -434,6 +434,10 @@ void ExpectSameWithTokensReadOneByOne(std::string_view script) {
         << script << " statement " << i;
   }
   ASSERT_EQ(bulk.ctes.size(), one_by_one.ctes.size()) << script;
+  for (std::size_t i = 0; i < bulk.ctes.size(); ++i) {
+    EXPECT_EQ(bulk.ctes[i].offset, one_by_one.ctes[i].offset) << script;
+    EXPECT_EQ(bulk.ctes[i].text, one_by_one.ctes[i].text) << script;
+  }
   ASSERT_EQ(bulk.diagnostics.size(), one_by_one.diagnostics.size()) << script;
   for (std::size_t i = 0; i < bulk.diagnostics.size(); ++i) {
     EXPECT_EQ(bulk.diagnostics[i].offset, one_by_one.diagnostics[i].offset);
