@@ -606,14 +606,19 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
         }
       }
       const Kw keyword = LookUpKeyword(text_.substr(at, end - at), text_.size() - at);
-      if (keyword != Kw::kNone) {
-        const std::uint8_t stops = rules.keyword_stops[static_cast<std::size_t>(keyword)];
-        const bool stopped =
-            depth == 0 ? rules.own_level == 0 || (stops & rules.own_level)
-                       : (stops & QuietRules::kStopsInParens) ||
-                             ((stops & QuietRules::kStopsFirstInParens) &&
-                              BlankRunEnd(last_paren + 1, newline) == at);
-        if (stopped) break;
+      // Whether it stops the run is found without a branch on whether it is
+      // a keyword (Kw::kNone stops nowhere): names and keywords mix too much
+      // to be foretold.
+      const std::uint8_t where = rules.keyword_stops[static_cast<std::size_t>(keyword)];
+      const std::uint8_t stops_here =
+          depth == 0 ? rules.own_level
+                     : QuietRules::kStopsInParens | QuietRules::kStopsFirstInParens;
+      if (where & stops_here) {
+        // A keyword that makes parentheses a query stops only first in them.
+        if (depth == 0 || (where & QuietRules::kStopsInParens) ||
+            BlankRunEnd(last_paren + 1, newline) == at) {
+          break;
+        }
       }
       item = {at, end, TokenType::kWord, keyword, 0};
       resume_at(end);

@@ -45,11 +45,11 @@ struct QuietRules {
   static constexpr std::uint8_t kStopsInParens = 2;   // in an expression's ( )
   static constexpr std::uint8_t kStopsFirstInParens = 4;  // first in them
   static constexpr std::uint8_t kStopsInQueryStatement = 8;  // at its level
+  static constexpr std::uint8_t kAnyKeyword = 16;  // every keyword has it
   // Commas at the run's own level (inside parentheses it opens they pass).
   bool commas = false;
-  // The bit of `keyword_stops` that stops a keyword at the run's own level;
-  // 0: every keyword stops there.
-  std::uint8_t own_level = 0;
+  // The bit of `keyword_stops` that stops a keyword at the run's own level.
+  std::uint8_t own_level = kAnyKeyword;
   // By keyword: where it stops a run. Inside parentheses that the run
   // opened, kStopsInParens, and kStopsFirstInParens as their first token.
   const std::uint8_t* keyword_stops = nullptr;

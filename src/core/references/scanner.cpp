@@ -77,6 +77,9 @@ constexpr std::array<std::uint8_t, kKeywordCount> MakeKeywordStops() {
   auto set = [&stops](Kw k, std::uint8_t where) {
     stops[static_cast<std::size_t>(k)] |= where;
   };
+  for (std::size_t k = 1; k < kKeywordCount; ++k) {
+    stops[k] = QuietRules::kAnyKeyword;
+  }
   // Lines that end statements at any depth (Run).
   for (Kw k : {Kw::GO, Kw::DELIMITER}) {
     set(k, QuietRules::kStopsInQuery | QuietRules::kStopsInParens);
