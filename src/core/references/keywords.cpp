@@ -120,10 +120,37 @@ const std::uint8_t kKeywordFlags[] = {
     0, SQLTABLES_KEYWORDS(SQLTABLES_KEYWORD_FLAGS)};
 #undef SQLTABLES_KEYWORD_FLAGS
 
-Kw FindKeyword(std::string_view word, std::size_t readable) {
-  char bytes[16] = {};
-  std::memcpy(bytes, word.data(), std::min(readable, sizeof bytes));
-  return LookUpKeyword(std::string_view(bytes, word.size()), sizeof bytes);
+// The word's bytes are gathered in registers from loads that stay within
+// it, two overlapping ones for each half: a copy to a buffer read back in
+// halves would wait for each byte's store, and short statements are all
+// within 16 bytes of their end.
+Kw FindKeyword(std::string_view word) {
+  const std::size_t size = word.size();
+  if (size < 2 || size > kLongestKeyword) return Kw::kNone;
+  const char* p = word.data();
+  if constexpr (std::endian::native != std::endian::little) {
+    char bytes[16] = {};
+    std::memcpy(bytes, p, size);
+    std::uint64_t lo, hi;
+    std::memcpy(&lo, bytes, 8);
+    std::memcpy(&hi, bytes + 8, 8);
+    return KeywordOfHalves(lo, hi, size);
+  }
+  const auto load = [p](std::size_t at, auto narrow) {
+    decltype(narrow) v;
+    std::memcpy(&v, p + at, sizeof v);
+    return std::uint64_t{v};
+  };
+  std::uint64_t lo, hi = 0;
+  if (size >= 8) {
+    lo = load(0, std::uint64_t{});
+    if (size > 8) hi = load(size - 8, std::uint64_t{}) >> (8 * (16 - size));
+  } else if (size >= 4) {
+    lo = load(0, std::uint32_t{}) | load(size - 4, std::uint32_t{}) << (8 * (size - 4));
+  } else {
+    lo = load(0, std::uint16_t{}) | load(size - 2, std::uint16_t{}) << (8 * (size - 2));
+  }
+  return KeywordOfHalves(lo, hi, size);
 }
 
 std::string_view KeywordLowerName(Kw keyword) {

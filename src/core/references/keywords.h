@@ -100,9 +100,9 @@ extern const KeywordIndex kKeywordIndex;
 // with "`", and keywords hold neither DEL nor "@" nor "`".
 inline constexpr std::uint64_t kFoldCase = 0x2020202020202020;
 
-// The keyword that `word` spells, or Kw::kNone, read from a copy when
-// fewer than 16 bytes may be read.
-Kw FindKeyword(std::string_view word, std::size_t readable);
+// The keyword that `word` spells, or Kw::kNone, for a word within 16 bytes
+// of the end of what may be read.
+Kw FindKeyword(std::string_view word);
 
 // The bytes of the word in each half, by the word's size (0 past 16, which
 // no keyword has): its own bytes kept, the bytes after it cleared.
@@ -119,16 +119,11 @@ inline constexpr KeywordMasks kKeywordMasks = [] {
   return m;
 }();
 
-// The keyword that `word` spells, or Kw::kNone. `readable`: how many bytes
-// from word.data() on may be read (at least word.size()).
-inline Kw LookUpKeyword(std::string_view word, std::size_t readable) {
-  if (readable < 16) return FindKeyword(word, readable);
-  const std::size_t size = word.size();
-  std::uint64_t lo, hi;
-  std::memcpy(&lo, word.data(), 8);
-  std::memcpy(&hi, word.data() + 8, 8);
-  // No branch on the size either: words of one byte and names longer than
-  // any keyword mix with the rest as unforeseeably.
+// The keyword of the word of `size` bytes whose bytes are the first of
+// `lo` and then of `hi` (what stands after them does not matter).
+inline Kw KeywordOfHalves(std::uint64_t lo, std::uint64_t hi, std::size_t size) {
+  // No branch on the size: words of one byte and names longer than any
+  // keyword mix with the rest as unforeseeably.
   const std::size_t kept = size > kLongestKeyword ? 0 : size;
   const KeywordIndex::Halves h{(lo | kFoldCase) & kKeywordMasks.lo[kept],
                                (hi | kFoldCase) & kKeywordMasks.hi[kept]};
@@ -141,6 +136,16 @@ inline Kw LookUpKeyword(std::string_view word, std::size_t readable) {
   // The keyword when they match, else Kw::kNone (0), by a mask: a branch
   // on the match would be mispredicted as often as names and keywords mix.
   return static_cast<Kw>(k & (0u - same));
+}
+
+// The keyword that `word` spells, or Kw::kNone. `readable`: how many bytes
+// from word.data() on may be read (at least word.size()).
+inline Kw LookUpKeyword(std::string_view word, std::size_t readable) {
+  if (readable < 16) return FindKeyword(word);
+  std::uint64_t lo, hi;
+  std::memcpy(&lo, word.data(), 8);
+  std::memcpy(&hi, word.data() + 8, 8);
+  return KeywordOfHalves(lo, hi, word.size());
 }
 inline Kw LookUpKeyword(std::string_view word) {
   return LookUpKeyword(word, word.size());
