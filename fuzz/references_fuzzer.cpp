@@ -40,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sqltables::refs::ScannerStacks stacks;
   sqltables::refs::Scanner scanner(script, fresh, stacks, /*pass_quiet=*/false);
   scanner.Run();
-  // Each byte is read once, once more for the backslash reading of a
-  // statement, and once for each level of routine body it stands in.
-  Check(scanner.BytesRead() <= 8 * size + 64);
+  // Each byte is read once at each level of body it stands in (the script
+  // and at most four routine bodies or UNLOAD strings), and all of that once
+  // more when its statement is read again with backslash escapes: at most
+  // ten times.
+  Check(scanner.BytesRead() <= 10 * size + 64);
 
   Check(fresh.references.size() == reused.references.size());
   Check(fresh.statements.size() == reused.statements.size());
