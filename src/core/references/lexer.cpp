@@ -55,23 +55,6 @@ constexpr std::array<bool, 256> kMayOpenComment = MakeMayOpenComment();
 
 bool IsBlank(unsigned char c) { return kClasses[c] <= kNewline; }
 
-// The punctuation that is a token of one byte wherever it stands and that
-// changes nothing inside an expression: not ( ) ; , nor a byte that may
-// open a quote, a comment, a dollar quote or a template ('-' and '/' only
-// when the next byte opens no comment).
-constexpr std::array<bool, 256> MakeQuietPunct() {
-  std::array<bool, 256> q{};
-  for (int b = 0; b < 128; ++b) {
-    q[b] = kClasses[b] == kOther;
-  }
-  for (unsigned char b : {'(', ')', ';', ',', '\'', '"', '`', '[', '$', '{',
-                          '-', '/'}) {
-    q[b] = false;
-  }
-  return q;
-}
-constexpr std::array<bool, 256> kQuietPunct = MakeQuietPunct();
-
 bool IsTagStart(unsigned char c) {
   return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          c >= 128;
@@ -298,17 +281,7 @@ std::size_t Lexer::WordEnd(std::size_t from) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text_.data());
   std::size_t i = from;
   for (;;) {
-#if defined(__SSE2__)
-    while (i + 16 <= limit_) {
-      const unsigned stop = ~WordBytes16(p + i) & 0xFFFF;
-      if (stop) {
-        i += static_cast<unsigned>(__builtin_ctz(stop));
-        break;
-      }
-      i += 16;
-    }
-#endif
-    while (i < limit_ && kClasses[p[i]] == kWordByte) ++i;
+    i = PlainWordEnd(i);
     if (i >= limit_) return i;
     const unsigned char c = p[i];
     // Most words end at a byte that continues no word: a blank, a dot, a
@@ -511,11 +484,14 @@ enum : unsigned char {
   kStopsRun,       // read by Next(): ; $ { # and the like
 };
 
+// Every byte of class kOther passes quietly but those below: the ones a
+// run acts on, and ; and { (a statement's end, a template), which stop it.
 constexpr std::array<unsigned char, 256> MakePunctActions() {
   std::array<unsigned char, 256> a{};
   for (int b = 0; b < 256; ++b) {
-    a[b] = kQuietPunct[b] ? kPassesQuietly : kStopsRun;
+    a[b] = kClasses[b] == kOther ? kPassesQuietly : kStopsRun;
   }
+  a[';'] = a['{'] = kStopsRun;
   a['('] = kOpensParens;
   a[')'] = kClosesParens;
   a[','] = kComma;

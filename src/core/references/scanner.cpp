@@ -82,7 +82,8 @@ constexpr std::array<std::uint8_t, kKeywordCount> MakeKeywordStops() {
   }
   // Lines that end statements at any depth (Run).
   for (Kw k : {Kw::GO, Kw::DELIMITER}) {
-    set(k, QuietRules::kStopsInQuery | QuietRules::kStopsInParens);
+    set(k, QuietRules::kStopsInQuery | QuietRules::kStopsInParens |
+               QuietRules::kStopsInQueryStatement);
   }
   // A foreign key's table (OnParenToken).
   set(Kw::REFERENCES, QuietRules::kStopsInParens);
@@ -104,8 +105,7 @@ constexpr std::array<std::uint8_t, kKeywordCount> MakeKeywordStops() {
   }
   // On a query statement's own level, what also ends the statement
   // (EndsBefore, Run) or counts CASEs for END (EndsBlock).
-  for (Kw k : {Kw::GO, Kw::DELIMITER, Kw::SELECT, Kw::WITH, Kw::CASE,
-               Kw::END}) {
+  for (Kw k : {Kw::SELECT, Kw::WITH, Kw::CASE, Kw::END}) {
     set(k, QuietRules::kStopsInQueryStatement);
   }
 #define SQLTABLES_STOPS_IF_STARTS(name, flags) \
