@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "corpus.h"
+#include "pass_forms.h"
+#include "references/block_bits.h"
 #include "references/keywords.h"
 #include "references/references.h"
 #include "references/scanner.h"
@@ -445,11 +447,59 @@ void ExpectSameWithTokensReadOneByOne(std::string_view script) {
   }
 }
 
+// The bulk pass reads its bytes in blocks with the vectors of each form of
+// the passes (pass_forms.h); the tests below run each form on a processor
+// that can.
+class ReferencesForm : public ::testing::TestWithParam<PassForm> {
+ protected:
+  void SetUp() override {
+    if (!UsePassForm(GetParam())) {
+      GTEST_SKIP() << "this processor lacks " << MissingInstructions(GetParam());
+    }
+  }
+  void TearDown() override { UsePassForm(BestPassForm()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ReferencesForm, ::testing::ValuesIn(kPassForms),
+    [](const auto& info) { return std::string(PassFormName(info.param)); });
+
+// Every byte value at every place of a block, and blocks cut short at every
+// length: what is past the text reads as ";", which is in no class.
+TEST_P(ReferencesForm, BlockBitsClassifyEveryByte) {
+  const auto expected = [](unsigned char c) {
+    refs::BlockBits bits;
+    bits.word = refs::IsWordByte(c) && c != '$' && c != 0xC2;
+    bits.blank = c == ' ' || (c >= '\t' && c <= '\r');
+    bits.quiet = c != 0 && std::string_view(".:!%&*+<=>?|").find(static_cast<char>(c)) !=
+                               std::string_view::npos;
+    return bits;
+  };
+  const refs::BlockReader read = refs::ActiveBlockReader();
+  for (std::size_t count = 0; count <= 64; ++count) {
+    for (int first = 0; first < 256; first += count == 64 ? 1 : 37) {
+      std::vector<unsigned char> block(count);  // nothing past the text
+      refs::BlockBits want;
+      for (std::size_t k = 0; k < count; ++k) {
+        block[k] = static_cast<unsigned char>(first + 97 * k);
+        const refs::BlockBits bits = expected(block[k]);
+        want.word |= bits.word << k;
+        want.blank |= bits.blank << k;
+        want.quiet |= bits.quiet << k;
+      }
+      const refs::BlockBits got = read(block.data(), count);
+      EXPECT_EQ(got.word, want.word) << count << " " << first;
+      EXPECT_EQ(got.blank, want.blank) << count << " " << first;
+      EXPECT_EQ(got.quiet, want.quiet) << count << " " << first;
+    }
+  }
+}
+
 // Where the bulk pass must stop and leave a token to the reader: keywords,
 // string prefixes, words that $, templates or a no-break space continue,
 // comments after - and /, # comments and #names, commas of SET lists, and
 // every byte in every place among them.
-TEST(References, QuietTokensPassedInBulkGiveTheSameAnswer) {
+TEST_P(ReferencesForm, QuietTokensPassedInBulkGiveTheSameAnswer) {
   for (const char* script : {
            "select a + b * c from t where d = e and f in (g, h)",
            "update t set a = b + c, d = e where f = g",

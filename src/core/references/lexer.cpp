@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "bytes16.h"
 
 // The rarer forms (comments, quoted names, dollar quotes, templates, and
 // reports) are kept out of the token reader that Next() inlines whole, so
@@ -75,43 +73,6 @@ bool IsStringPrefix(std::string_view word) {
   }
 }
 
-#if defined(__SSE2__)
-// The bytes of `v` in the signed range [lo, lo + count).
-inline __m128i InRange(__m128i v, char lo, char count) {
-  const __m128i shifted =
-      _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - lo)));
-  return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + count)));
-}
-
-// A bit for each of the 16 bytes at `p` that is a plain word byte: what the
-// scalar loop takes with one comparison ($ and C2 are left to it).
-inline unsigned WordBytes16(const unsigned char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-  __m128i word = _mm_or_si128(InRange(folded, 'a', 26), InRange(v, '0', 10));
-  const __m128i high = _mm_andnot_si128(
-      _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
-      _mm_cmplt_epi8(v, _mm_setzero_si128()));
-  word = _mm_or_si128(word, high);
-  word = _mm_or_si128(word, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-  word = _mm_or_si128(word, _mm_cmpeq_epi8(v, _mm_set1_epi8('#')));
-  word = _mm_or_si128(word, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
-  return static_cast<unsigned>(_mm_movemask_epi8(word));
-}
-
-// Bits for the blanks and for the line breaks among the 16 bytes at `p`.
-inline void Blanks16(const unsigned char* p, unsigned& blanks, unsigned& breaks) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i newline = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-  const __m128i blank = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), newline),
-      InRange(v, '\t', 2) /* tab, LF */);
-  const __m128i ff_vt = InRange(v, '\v', 2);  // VT, FF
-  breaks = static_cast<unsigned>(_mm_movemask_epi8(newline));
-  blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, ff_vt)));
-}
-#endif
 
 }  // namespace
 
@@ -120,7 +81,10 @@ bool IsWordByte(unsigned char c) {
 }
 
 Lexer::Lexer(std::string_view script, std::vector<Diagnostic>& diagnostics)
-    : text_(script), diagnostics_(diagnostics), limit_(script.size()) {
+    : text_(script),
+      diagnostics_(diagnostics),
+      limit_(script.size()),
+      read_block_(ActiveBlockReader()) {
   // A byte-order mark at the start is a blank.
   if (text_.size() >= 3 && std::memcmp(text_.data(), "\xEF\xBB\xBF", 3) == 0) {
     pos_ = 3;
@@ -452,29 +416,10 @@ Token Handed(const Token& token) {
 
 namespace {
 
-// The bits of 64 bytes that a run of quiet tokens reads: plain word bytes,
-// and blanks. What is neither is punctuation, a quote or the like.
-struct BlockBits {
-  std::uint64_t word = 0;
-  std::uint64_t blank = 0;
-};
-
-BlockBits ReadBlockBits(const unsigned char* p) {
-  BlockBits bits;
-#if defined(__SSE2__)
-  for (unsigned k = 0; k < 64; k += 16) {
-    unsigned blanks, breaks;
-    Blanks16(p + k, blanks, breaks);
-    bits.word |= std::uint64_t{WordBytes16(p + k)} << k;
-    bits.blank |= std::uint64_t{blanks} << k;
-  }
-#else
-  for (unsigned k = 0; k < 64; ++k) {
-    bits.word |= std::uint64_t{kClasses[p[k]] == kWordByte} << k;
-    bits.blank |= std::uint64_t{kClasses[p[k]] <= kNewline} << k;
-  }
-#endif
-  return bits;
+// The bytes a run must look at one by one: the first byte of each word, and
+// every byte that is neither blank nor part of a word nor a quiet operator.
+std::uint64_t BytesToVisit(const BlockBits& bits) {
+  return (bits.word & ~(bits.word << 1)) | ~(bits.word | bits.blank | bits.quiet);
 }
 
 // What a byte that is neither blank nor part of a word does to a run.
@@ -503,17 +448,6 @@ constexpr std::array<unsigned char, 256> MakePunctActions() {
 }
 constexpr std::array<unsigned char, 256> kPunctActions = MakePunctActions();
 
-// The bits of the 64 bytes of `text` from `from` on; the bytes at or past
-// `limit` read as ";", which stops a run.
-BlockBits BlockBitsAt(std::string_view text, std::size_t from, std::size_t limit) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data()) + from;
-  if (limit - from >= 64) return ReadBlockBits(p);
-  unsigned char copy[64];
-  std::memset(copy, ';', sizeof copy);
-  std::memcpy(copy, p, limit - from);
-  return ReadBlockBits(copy);
-}
-
 }  // namespace
 
 // Inside an expression most tokens are names, literals and operators that
@@ -538,33 +472,39 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
   };
   Item item;
   // Parentheses are passed whole or not at all: a stop inside them goes
-  // back to before the outermost "(", which the scanner then reads.
-  Item item_before_parens;
+  // back to before the outermost "(", which the scanner then reads. Element
+  // 1 holds it, and the last token before it; element 0 takes the writes
+  // made for every other parenthesis.
+  Item before_parens[2];
+  std::size_t outer_paren[2] = {0, 0};
   std::size_t last_paren = 0;
   std::size_t depth = 0;
   bool newline = false;  // unused: line starts matter to no token passed
 
   std::size_t base = pos_;
-  BlockBits bits = BlockBitsAt(text_, base, limit_);
-  // Word starts and other bytes that are not blanks, from `base` on.
-  std::uint64_t todo = (bits.word & ~(bits.word << 1)) | ~(bits.word | bits.blank);
+  BlockBits bits = BlockAt(base);
+  std::uint64_t todo = BytesToVisit(bits);
   // Goes on at `end`: in this block, or in the one that begins there.
   const auto resume_at = [&](std::size_t end) {
     if (end - base < 64) {
       todo &= ~std::uint64_t{0} << (end - base);
     } else {
       base = end;
-      bits = BlockBitsAt(text_, base, limit_);
-      todo = (bits.word & ~(bits.word << 1)) | ~(bits.word | bits.blank);
+      bits = BlockAt(base);
+      todo = BytesToVisit(bits);
     }
   };
+  // The keywords that stop the run at its own level and inside parentheses.
+  const std::uint8_t level_stops[2] = {
+      rules.own_level, QuietRules::kStopsInParens | QuietRules::kStopsFirstInParens};
+  std::size_t at = pos_;  // where the run stops
   for (;;) {
     if (todo == 0) {
       resume_at(base + 64);
       continue;
     }
     const unsigned bit = static_cast<unsigned>(__builtin_ctzll(todo));
-    const std::size_t at = base + bit;
+    at = base + bit;
     if (at >= limit_) break;
     const unsigned char c = p[at];
     if ((bits.word >> bit) & 1) {
@@ -586,9 +526,7 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
       // a keyword (Kw::kNone stops nowhere): names and keywords mix too much
       // to be foretold.
       const std::uint8_t where = rules.keyword_stops[static_cast<std::size_t>(keyword)];
-      const std::uint8_t stops_here =
-          depth == 0 ? rules.own_level
-                     : QuietRules::kStopsInParens | QuietRules::kStopsFirstInParens;
+      const std::uint8_t stops_here = level_stops[depth != 0];
       if (where & stops_here) {
         // A keyword that makes parentheses a query stops only first in them.
         if (depth == 0 || (where & QuietRules::kStopsInParens) ||
@@ -601,7 +539,18 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
       continue;
     }
     const unsigned char action = kPunctActions[c];
-    if (action == kPassesQuietly) {
+    // Operators, parentheses and commas mix too unforeseeably for a branch
+    // on which of them stands here: each is taken by the same steps.
+    if (action <= kComma) {
+      const bool opens = action == kOpensParens;
+      const bool closes = action == kClosesParens;
+      // A ")" the run did not open ends it, as does a comma the rules keep.
+      if ((depth == 0) & (closes | ((action == kComma) & !rules.commas))) break;
+      const bool outermost = opens & (depth == 0);
+      before_parens[outermost] = item;
+      outer_paren[outermost] = at;
+      last_paren = opens ? at : last_paren;
+      depth += std::size_t{opens} - std::size_t{closes};
       item = {at, at + 1, TokenType::kPunct, Kw::kNone, c};
       todo &= todo - 1;
       continue;
@@ -609,20 +558,6 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
     const unsigned char next = at + 1 < limit_ ? p[at + 1] : 0;
     std::size_t end = at + 1;
     switch (action) {
-      case kOpensParens:
-        if (depth++ == 0) item_before_parens = item;
-        last_paren = at;
-        break;
-      case kClosesParens:
-        if (depth == 0) {
-          end = kUnclosed;
-        } else {
-          --depth;
-        }
-        break;
-      case kComma:
-        if (depth == 0 && !rules.commas) end = kUnclosed;
-        break;
       case kQuote:
         end = ClosedStringEnd(at, backslash_escapes_);
         if (end != kUnclosed) item = {at, end, TokenType::kString, Kw::kNone, 0};
@@ -645,7 +580,18 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
     if (end == at + 1) item = {at, end, TokenType::kPunct, Kw::kNone, c};
     resume_at(end);
   }
-  if (depth > 0) item = item_before_parens;
+  std::size_t stop = at < limit_ ? at : limit_;
+  if (depth > 0) {
+    item = before_parens[1];
+    stop = outer_paren[1];
+  }
+  // Quiet operators were passed unvisited: the last token is one of them
+  // when a byte that is not blank stands after the last token visited.
+  std::size_t last_byte = stop;
+  while (last_byte > pos_ && IsBlank(p[last_byte - 1])) --last_byte;
+  if (last_byte > pos_ && last_byte > item.end) {
+    item = {last_byte - 1, last_byte, TokenType::kPunct, Kw::kNone, p[last_byte - 1]};
+  }
   if (item.type == TokenType::kEnd) return false;
   last = Token();
   last.type = item.type;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "block_bits.h"
 #include "keywords.h"
 #include "references.h"
 
@@ -109,6 +110,12 @@ class Lexer {
 
  private:
   Token Read();
+  // The bits of the 64 bytes from `from` on; those at or past the limit
+  // read as ";".
+  BlockBits BlockAt(std::size_t from) const {
+    return read_block_(reinterpret_cast<const unsigned char*>(text_.data()) + from,
+                       limit_ - from);
+  }
   bool SkipBlanks(bool& line_start);
   std::size_t BlankRunEnd(std::size_t from, bool& newline) const;
   bool SkipBlockComment();
@@ -135,6 +142,7 @@ class Lexer {
   bool string_ran_to_end_ = false;
   bool flat_comments_ = false;
   std::size_t bytes_read_ = 0;
+  BlockReader read_block_;
 };
 
 // True for the bytes that words are made of.
