@@ -448,6 +448,18 @@ constexpr std::array<unsigned char, 256> MakePunctActions() {
 }
 constexpr std::array<unsigned char, 256> kPunctActions = MakePunctActions();
 
+// What a byte right after a word makes of it: 1, it may continue the word
+// ($, C2 of a no-break space, { of a template); 2, it makes a word of one
+// letter the prefix of a string (' and the & of U&'...').
+constexpr std::array<unsigned char, 256> MakeGluedAfterWord() {
+  std::array<unsigned char, 256> g{};
+  for (int b = 0; b < 256; ++b) g[b] = kClasses[b] == kWordSpecial;
+  g['{'] = 1;
+  g['\''] = g['&'] = 2;
+  return g;
+}
+constexpr std::array<unsigned char, 256> kGluedAfterWord = MakeGluedAfterWord();
+
 }  // namespace
 
 // Inside an expression most tokens are names, literals and operators that
@@ -512,30 +524,35 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
       const std::uint64_t rest = ~bits.word >> bit;
       const std::size_t end =
           rest ? at + static_cast<unsigned>(__builtin_ctzll(rest)) : PlainWordEnd(base + 64);
-      if (end < limit_) {
-        // $, a no-break space or a template may continue the word, and a
-        // letter before ' or &' may prefix a string: Next() reads those.
-        const unsigned char after = p[end];
-        if (kClasses[after] == kWordSpecial || after == '{' ||
-            (end - at == 1 && (after == '\'' || after == '&'))) {
-          break;
-        }
-      }
-      const Kw keyword = LookUpKeyword(text_.substr(at, end - at), text_.size() - at);
-      // Whether it stops the run is found without a branch on whether it is
-      // a keyword (Kw::kNone stops nowhere): names and keywords mix too much
-      // to be foretold.
-      const std::uint8_t where = rules.keyword_stops[static_cast<std::size_t>(keyword)];
+      // $, a no-break space or a template may continue the word, and a
+      // letter before ' or &' may prefix a string: Next() reads those.
+      if (end < limit_ && (kGluedAfterWord[p[end]] & (end - at == 1 ? 3 : 1))) break;
       const std::uint8_t stops_here = level_stops[depth != 0];
-      if (where & stops_here) {
+      // Most words are names of a size and first letter that no keyword
+      // stopping here has: they pass without being looked up, and the last
+      // word's keyword is looked up when the run ends.
+      const std::size_t size = end - at;
+      const std::size_t row = size <= kLongestKeyword ? size : kLongestKeyword + 1;
+      if ((*rules.signatures)[row][c & 31] & stops_here) {
+        // Whether it stops the run is found without a branch on whether it
+        // is a keyword (Kw::kNone stops nowhere).
+        const Kw keyword = LookUpKeyword(text_.substr(at, size), text_.size() - at);
+        const std::uint8_t where = rules.keyword_stops[static_cast<std::size_t>(keyword)];
         // A keyword that makes parentheses a query stops only first in them.
-        if (depth == 0 || (where & QuietRules::kStopsInParens) ||
-            BlankRunEnd(last_paren + 1, newline) == at) {
+        if ((where & stops_here) &&
+            (depth == 0 || (where & QuietRules::kStopsInParens) ||
+             BlankRunEnd(last_paren + 1, newline) == at)) {
           break;
         }
       }
-      item = {at, end, TokenType::kWord, keyword, 0};
-      resume_at(end);
+      item = {at, end, TokenType::kWord, Kw::kNone, 0};
+      // No byte of a word but its first is to visit: one ending in the
+      // block needs only its own bit cleared.
+      if (rest) {
+        todo &= todo - 1;
+      } else {
+        resume_at(end);
+      }
       continue;
     }
     const unsigned char action = kPunctActions[c];
@@ -593,6 +610,10 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
     item = {last_byte - 1, last_byte, TokenType::kPunct, Kw::kNone, p[last_byte - 1]};
   }
   if (item.type == TokenType::kEnd) return false;
+  if (item.type == TokenType::kWord) {
+    item.keyword = LookUpKeyword(text_.substr(item.begin, item.end - item.begin),
+                                 text_.size() - item.begin);
+  }
   last = Token();
   last.type = item.type;
   last.keyword = item.keyword;

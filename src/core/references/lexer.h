@@ -4,6 +4,7 @@
 #ifndef SQLTABLES_CORE_REFERENCES_LEXER_H
 #define SQLTABLES_CORE_REFERENCES_LEXER_H
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,12 @@ struct QuietRules {
   // By keyword: where it stops a run. Inside parentheses that the run
   // opened, kStopsInParens, and kStopsFirstInParens as their first token.
   const std::uint8_t* keyword_stops = nullptr;
+  // By a word's size (the last row for words longer than any keyword) and
+  // its first byte's low five bits: the union of `keyword_stops` over the
+  // keywords of that size and first letter. A word none of whose bits stop
+  // it where it stands is not looked up.
+  using Signatures = std::array<std::array<std::uint8_t, 32>, kLongestKeyword + 2>;
+  const Signatures* signatures = nullptr;
 };
 
 class Lexer {

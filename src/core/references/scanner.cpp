@@ -117,6 +117,17 @@ constexpr std::array<std::uint8_t, kKeywordCount> MakeKeywordStops() {
 constexpr std::array<std::uint8_t, kKeywordCount> kKeywordStops =
     MakeKeywordStops();
 
+constexpr QuietRules::Signatures MakeSignatures() {
+  QuietRules::Signatures signatures{};
+#define SQLTABLES_SIGNATURE(name, flags)           \
+  signatures[sizeof #name - 1][#name[0] & 31] |= \
+      kKeywordStops[static_cast<std::size_t>(Kw::name)];
+  SQLTABLES_KEYWORDS(SQLTABLES_SIGNATURE)
+#undef SQLTABLES_SIGNATURE
+  return signatures;
+}
+constexpr QuietRules::Signatures kSignatures = MakeSignatures();
+
 }  // namespace
 
 void ScannerStacks::Clear() {
@@ -299,6 +310,7 @@ void Scanner::Run() {
 QuietRules Scanner::QuietRulesHere() {
   QuietRules rules;
   rules.keyword_stops = kKeywordStops.data();
+  rules.signatures = &kSignatures;
   switch (Top().kind) {
     case FrameKind::kStatement:
       rules.commas = Cur().kind != StmtKind::kUpdate;
