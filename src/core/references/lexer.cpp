@@ -484,11 +484,9 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
   };
   Item item;
   // Parentheses are passed whole or not at all: a stop inside them goes
-  // back to before the outermost "(", which the scanner then reads. Element
-  // 1 holds it, and the last token before it; element 0 takes the writes
-  // made for every other parenthesis.
-  Item before_parens[2];
-  std::size_t outer_paren[2] = {0, 0};
+  // back to before the outermost "(", which the scanner then reads.
+  Item item_before_parens;
+  std::size_t outer_paren = 0;
   std::size_t last_paren = 0;
   std::size_t depth = 0;
   bool newline = false;  // unused: line starts matter to no token passed
@@ -556,18 +554,7 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
       continue;
     }
     const unsigned char action = kPunctActions[c];
-    // Operators, parentheses and commas mix too unforeseeably for a branch
-    // on which of them stands here: each is taken by the same steps.
-    if (action <= kComma) {
-      const bool opens = action == kOpensParens;
-      const bool closes = action == kClosesParens;
-      // A ")" the run did not open ends it, as does a comma the rules keep.
-      if ((depth == 0) & (closes | ((action == kComma) & !rules.commas))) break;
-      const bool outermost = opens & (depth == 0);
-      before_parens[outermost] = item;
-      outer_paren[outermost] = at;
-      last_paren = opens ? at : last_paren;
-      depth += std::size_t{opens} - std::size_t{closes};
+    if (action == kPassesQuietly) {
       item = {at, at + 1, TokenType::kPunct, Kw::kNone, c};
       todo &= todo - 1;
       continue;
@@ -575,6 +562,23 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
     const unsigned char next = at + 1 < limit_ ? p[at + 1] : 0;
     std::size_t end = at + 1;
     switch (action) {
+      case kOpensParens:
+        if (depth++ == 0) {
+          item_before_parens = item;
+          outer_paren = at;
+        }
+        last_paren = at;
+        break;
+      case kClosesParens:
+        if (depth == 0) {
+          end = kUnclosed;
+        } else {
+          --depth;
+        }
+        break;
+      case kComma:
+        if (depth == 0 && !rules.commas) end = kUnclosed;
+        break;
       case kQuote:
         end = ClosedStringEnd(at, backslash_escapes_);
         if (end != kUnclosed) item = {at, end, TokenType::kString, Kw::kNone, 0};
@@ -599,8 +603,8 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
   }
   std::size_t stop = at < limit_ ? at : limit_;
   if (depth > 0) {
-    item = before_parens[1];
-    stop = outer_paren[1];
+    item = item_before_parens;
+    stop = outer_paren;
   }
   // Quiet operators were passed unvisited: the last token is one of them
   // when a byte that is not blank stands after the last token visited.
