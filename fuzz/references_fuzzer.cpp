@@ -1,8 +1,9 @@
 // Arbitrary bytes as a script for the table references: it returns, gives
-// the same answer twice (once into a reused result, once with every token
-// read on its own rather than runs of them passed in bulk), every reference's
-// offset and length lie inside the script and its name views those bytes,
-// and the bytes read stay within a small multiple of the script's size.
+// the same answer twice (once into a reused result with runs of tokens
+// passed in bulk, in every form of the block reader, once with every token
+// read on its own), every reference's offset and length lie inside the
+// script and its name views those bytes, and the bytes read stay within a
+// small multiple of the script's size.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pass_forms.h"
 #include "references/references.h"
 #include "references/scanner.h"
 
@@ -30,6 +32,10 @@ bool SameReference(const sqltables::Reference& a, const sqltables::Reference& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
+  // The bulk runs read their bytes in the vectors of one form of the passes:
+  // a form chosen by the input's size, so that every form the processor
+  // runs is tried (a form it cannot run leaves the last one in place).
+  sqltables::UsePassForm(sqltables::kPassForms[size % sqltables::kPassForms.size()]);
   static sqltables::ScriptReferences reused;
   sqltables::FindReferences(script, reused);
 
