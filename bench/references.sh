@@ -27,21 +27,30 @@ for i, line in enumerate(open(sys.argv[1], encoding="utf-8")):
 PY
   sets+=("$out/truth")
 fi
+# Each engine runs in its own process, by turns, ROUNDS times (5 unless
+# set): the figures are the medians of the rounds' totals, so that a slow
+# spell of the machine falls on both engines alike.
+rounds=${ROUNDS:-5}
 echo "| statements | references + JSON, total | libpg_query, total | libpg_query refused | ratio |"
 echo "| --- | --- | --- | --- | --- |"
 for set in "${sets[@]}"; do
-  build/bench/peer_timer references "$set" >"$out/refs.tsv"
-  build/bench/peer_timer pg_query "$set" >"$out/pg.tsv"
-  python3 - "$set" "$out/refs.tsv" "$out/pg.tsv" <<'PY'
-import sys
+  for round in $(seq "$rounds"); do
+    build/bench/peer_timer references "$set" >"$out/refs-$round.tsv"
+    build/bench/peer_timer pg_query "$set" >"$out/pg-$round.tsv"
+  done
+  python3 - "$set" "$rounds" "$out" <<'PY'
+import statistics, sys
 def read(path):
     rows = [l.rstrip("\n").split("\t") for l in open(path)]
     total = float([r for r in rows if r[0] == "total"][0][1])
     refused = sum(1 for r in rows if r[0] != "total" and r[2] == "0")
     return total, refused, len(rows) - 1
-refs, _, n = read(sys.argv[2])
-pg, refused, _ = read(sys.argv[3])
-print(f"| {sys.argv[1]} ({n}) | {refs/1e6:.3f} ms | {pg/1e6:.3f} ms | {refused} | {pg/refs:.1f} x |")
+rounds, out = int(sys.argv[2]), sys.argv[3]
+refs = [read(f"{out}/refs-{i}.tsv") for i in range(1, rounds + 1)]
+pg = [read(f"{out}/pg-{i}.tsv") for i in range(1, rounds + 1)]
+r = statistics.median(t for t, _, _ in refs)
+p = statistics.median(t for t, _, _ in pg)
+print(f"| {sys.argv[1]} ({refs[0][2]}) | {r/1e6:.3f} ms | {p/1e6:.3f} ms | {pg[0][1]} | {p/r:.1f} x |")
 PY
 done
 
