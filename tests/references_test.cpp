@@ -475,7 +475,7 @@ TEST_P(ReferencesForm, BlockBitsClassifyEveryByte) {
                                std::string_view::npos;
     return bits;
   };
-  const refs::BlockReader read = refs::ActiveBlockReader();
+  for (const refs::BlockReader read : {refs::ActiveBlockReader(), &refs::ReadBlockBytes}) {
   for (std::size_t count = 0; count <= 64; ++count) {
     for (int first = 0; first < 256; first += count == 64 ? 1 : 37) {
       std::vector<unsigned char> block(count);  // nothing past the text
@@ -492,6 +492,7 @@ TEST_P(ReferencesForm, BlockBitsClassifyEveryByte) {
       EXPECT_EQ(got.blank, want.blank) << count << " " << first;
       EXPECT_EQ(got.quiet, want.quiet) << count << " " << first;
     }
+  }
   }
 }
 
@@ -560,6 +561,19 @@ TEST_P(ReferencesForm, QuietTokensPassedInBulkGiveTheSameAnswer) {
            "select (a) from t where (b)) from u",
        }) {
     ExpectSameWithTokensReadOneByOne(script);
+  }
+  // Runs that end at a block's edge, at the end of a body, at the end of
+  // the script and before a line of its own: "@" stands for a word of
+  // every length that moves the stop across the 64-byte blocks.
+  for (std::string_view shape :
+       {"$$select a@ +$$", "unload ('select a@ ||')", "select a@ + (select",
+        "select a@ +\r\nGO", "select a@ + b from t", "select f(a@ + (b) from t",
+        "select a@ =", "create function f() as $$ select x@ . $$ language sql"}) {
+    for (std::size_t length = 0; length <= 70; ++length) {
+      std::string script(shape);
+      script.replace(script.find('@'), 1, std::string(length, 'y'));
+      ExpectSameWithTokensReadOneByOne(script);
+    }
   }
   for (const corpus::Statement& s : corpus::Read(SQLTABLES_CORPUS_DIR)) {
     ExpectSameWithTokensReadOneByOne(s.text);

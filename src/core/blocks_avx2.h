@@ -147,6 +147,16 @@ SQLTABLES_AVX2 inline ByteMask Is(Bytes v, char c) {
   return {{_mm256_cmpeq_epi8(v.low, k), _mm256_cmpeq_epi8(v.high, k)}};
 }
 
+// Bytes in [lo, lo + count), read unsigned.
+SQLTABLES_AVX2 inline ByteMask InRange(Bytes v, char lo, char count) {
+  // Shifted so that the range starts at -128: then a signed comparison
+  // tells the bytes below its end.
+  const __m256i shift = _mm256_set1_epi8(static_cast<char>(-128 - lo));
+  const __m256i end = _mm256_set1_epi8(static_cast<char>(-128 + count));
+  return {{_mm256_cmpgt_epi8(end, _mm256_add_epi8(v.low, shift)),
+           _mm256_cmpgt_epi8(end, _mm256_add_epi8(v.high, shift))}};
+}
+
 // A letter in either case.
 SQLTABLES_AVX2 inline ByteMask IsLetter(Bytes v, char lower) {
   const __m256i fold = Splat32(0x20);

@@ -61,6 +61,11 @@ SQLTABLES_AVX512BW inline Mask Is(Bytes v, char c) {
   return _mm512_cmpeq_epi8_mask(v, Splat64(c));
 }
 
+// Bytes in [lo, lo + count), read unsigned.
+SQLTABLES_AVX512BW inline Mask InRange(Bytes v, char lo, char count) {
+  return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, Splat64(lo)), Splat64(count));
+}
+
 // A letter in either case.
 SQLTABLES_AVX512BW inline Mask IsLetter(Bytes v, char lower) {
   return Is(_mm512_or_si512(v, Splat64(0x20)), lower);

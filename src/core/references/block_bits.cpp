@@ -6,7 +6,8 @@
 #include "pass_forms.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#include "blocks_avx2.h"
+#include "blocks_avx512.h"
 #endif
 
 namespace sqltables::refs {
@@ -20,6 +21,21 @@ const unsigned char* Padded(const unsigned char* p, std::size_t count,
   std::memset(copy, ';', sizeof copy);
   std::memcpy(copy, p, count);
   return copy;
+}
+
+bool IsPlainWordByte(unsigned char c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
+         c == '_' || c == '#' || c == '@' || (c >= 128 && c != 0xC2);
+}
+
+bool IsQuietOperator(unsigned char c) {
+  switch (c) {
+    case '.': case ':': case '!': case '%': case '&': case '*': case '+':
+    case '<': case '=': case '>': case '?': case '|':
+      return true;
+    default:
+      return false;
+  }
 }
 
 #if defined(__SSE2__)
@@ -36,13 +52,54 @@ BlockBits ReadSse2(const unsigned char* p, std::size_t count) {
   }
   return bits;
 }
-#else
-bool IsPlainWordByte(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
-         c == '_' || c == '#' || c == '@' || (c >= 128 && c != 0xC2);
+#endif
+
+#if defined(__x86_64__)
+SQLTABLES_AVX2 BlockBits ReadAvx2(const unsigned char* p, std::size_t count) {
+  using avx2::Bytes;
+  using avx2::ByteMask;
+  using avx2::InRange;
+  using avx2::Is;
+  using avx2::Splat32;
+  unsigned char copy[64];
+  p = Padded(p, count, copy);
+  const Bytes v{_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32))};
+  const Bytes folded{_mm256_or_si256(v.low, Splat32(0x20)),
+                     _mm256_or_si256(v.high, Splat32(0x20))};
+  // A byte above 127 has its top bit set: the byte is its own mask.
+  const ByteMask high{v};
+  BlockBits bits;
+  bits.word = InRange(folded, 'a', 26) | InRange(v, '0', 10) |
+              (high & ~Is(v, static_cast<char>(0xC2))) | Is(v, '_') | Is(v, '#') |
+              Is(v, '@');
+  bits.blank = Is(v, ' ') | InRange(v, '\t', 5);
+  bits.quiet = InRange(v, '<', 4) | InRange(v, '*', 2) | InRange(v, '%', 2) |
+               Is(v, '.') | Is(v, ':') | Is(v, '!') | Is(v, '|');
+  return bits;
 }
 
-BlockBits ReadBytes(const unsigned char* p, std::size_t count) {
+// One register holds the block; a masked load pads it without a copy.
+SQLTABLES_AVX512BW BlockBits ReadAvx512Bw(const unsigned char* p, std::size_t count) {
+  using avx512bw::InRange;
+  using avx512bw::Is;
+  const Mask inside = count >= 64 ? ~Mask{0} : (Mask{1} << count) - 1;
+  const __m512i v = _mm512_mask_loadu_epi8(avx512bw::Splat64(';'), inside, p);
+  const __m512i folded = _mm512_or_si512(v, avx512bw::Splat64(0x20));
+  BlockBits bits;
+  bits.word = InRange(folded, 'a', 26) | InRange(v, '0', 10) |
+              (_mm512_movepi8_mask(v) & ~Is(v, static_cast<char>(0xC2))) |
+              Is(v, '_') | Is(v, '#') | Is(v, '@');
+  bits.blank = Is(v, ' ') | InRange(v, '\t', 5);
+  bits.quiet = InRange(v, '<', 4) | InRange(v, '*', 2) | InRange(v, '%', 2) |
+               Is(v, '.') | Is(v, ':') | Is(v, '!') | Is(v, '|');
+  return bits;
+}
+#endif
+
+}  // namespace
+
+BlockBits ReadBlockBytes(const unsigned char* p, std::size_t count) {
   unsigned char copy[64];
   p = Padded(p, count, copy);
   BlockBits bits;
@@ -50,86 +107,10 @@ BlockBits ReadBytes(const unsigned char* p, std::size_t count) {
     const unsigned char c = p[k];
     bits.word |= std::uint64_t{IsPlainWordByte(c)} << k;
     bits.blank |= std::uint64_t{c == ' ' || (c >= '\t' && c <= '\r')} << k;
-    bits.quiet |= std::uint64_t{std::strchr(".:!%&*+<=>?|", c) && c != 0} << k;
+    bits.quiet |= std::uint64_t{IsQuietOperator(c)} << k;
   }
   return bits;
 }
-#endif
-
-#if defined(__x86_64__)
-#define SQLTABLES_REFS_AVX2 __attribute__((target("avx2")))
-#define SQLTABLES_REFS_AVX512BW __attribute__((target("avx512f,avx512bw,avx2")))
-
-// The bytes of `v` in [lo, lo + count), read unsigned.
-SQLTABLES_REFS_AVX2 inline __m256i InRange32(__m256i v, char lo, char count) {
-  const __m256i shifted =
-      _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(-128 - lo)));
-  return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + count)),
-                           shifted);
-}
-
-SQLTABLES_REFS_AVX2 inline __m256i Is32(__m256i v, char c) {
-  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
-}
-
-SQLTABLES_REFS_AVX2 inline std::uint64_t Bits32(__m256i lanes) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes));
-}
-
-SQLTABLES_REFS_AVX2 BlockBits ReadAvx2(const unsigned char* p, std::size_t count) {
-  unsigned char copy[64];
-  p = Padded(p, count, copy);
-  BlockBits bits;
-  for (unsigned k = 0; k < 64; k += 32) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
-    const __m256i folded = _mm256_or_si256(v, _mm256_set1_epi8(0x20));
-    __m256i word = _mm256_or_si256(InRange32(folded, 'a', 26), InRange32(v, '0', 10));
-    word = _mm256_or_si256(
-        word, _mm256_andnot_si256(Is32(v, static_cast<char>(0xC2)),
-                                  _mm256_cmpgt_epi8(_mm256_setzero_si256(), v)));
-    word = _mm256_or_si256(word, _mm256_or_si256(Is32(v, '_'), Is32(v, '#')));
-    word = _mm256_or_si256(word, Is32(v, '@'));
-    const __m256i blank = _mm256_or_si256(Is32(v, ' '), InRange32(v, '\t', 5));
-    __m256i quiet = _mm256_or_si256(InRange32(v, '<', 4), InRange32(v, '*', 2));
-    quiet = _mm256_or_si256(quiet, InRange32(v, '%', 2));
-    quiet = _mm256_or_si256(quiet, _mm256_or_si256(Is32(v, '.'), Is32(v, ':')));
-    quiet = _mm256_or_si256(quiet, _mm256_or_si256(Is32(v, '!'), Is32(v, '|')));
-    bits.word |= Bits32(word) << k;
-    bits.blank |= Bits32(blank) << k;
-    bits.quiet |= Bits32(quiet) << k;
-  }
-  return bits;
-}
-
-// The bytes of `v` in [lo, lo + count), read unsigned.
-SQLTABLES_REFS_AVX512BW inline __mmask64 InRange64(__m512i v, char lo, char count) {
-  return _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(lo)),
-                                _mm512_set1_epi8(count));
-}
-
-SQLTABLES_REFS_AVX512BW inline __mmask64 Is64(__m512i v, char c) {
-  return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
-}
-
-// One register holds the block; a masked load pads it without a copy.
-SQLTABLES_REFS_AVX512BW BlockBits ReadAvx512Bw(const unsigned char* p,
-                                               std::size_t count) {
-  const __mmask64 inside =
-      count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
-  const __m512i v = _mm512_mask_loadu_epi8(_mm512_set1_epi8(';'), inside, p);
-  const __m512i folded = _mm512_or_si512(v, _mm512_set1_epi8(0x20));
-  BlockBits bits;
-  bits.word = InRange64(folded, 'a', 26) | InRange64(v, '0', 10) |
-              (_mm512_movepi8_mask(v) & ~Is64(v, static_cast<char>(0xC2))) |
-              Is64(v, '_') | Is64(v, '#') | Is64(v, '@');
-  bits.blank = Is64(v, ' ') | InRange64(v, '\t', 5);
-  bits.quiet = InRange64(v, '<', 4) | InRange64(v, '*', 2) | InRange64(v, '%', 2) |
-               Is64(v, '.') | Is64(v, ':') | Is64(v, '!') | Is64(v, '|');
-  return bits;
-}
-#endif
-
-}  // namespace
 
 BlockReader ActiveBlockReader() {
 #if defined(__x86_64__)
@@ -144,9 +125,10 @@ BlockReader ActiveBlockReader() {
   }
 #endif
 #if defined(__SSE2__)
+  // Every x86-64 processor has SSE2: its portable form.
   return ReadSse2;
 #else
-  return ReadBytes;
+  return ReadBlockBytes;
 #endif
 }
 

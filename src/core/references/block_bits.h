@@ -24,6 +24,9 @@ using BlockReader = BlockBits (*)(const unsigned char* p, std::size_t count);
 // reader gives the same bits.
 BlockReader ActiveBlockReader();
 
+// The reader of one byte at a time, for processors without vectors.
+BlockBits ReadBlockBytes(const unsigned char* p, std::size_t count);
+
 }  // namespace sqltables::refs
 
 #endif  // SQLTABLES_CORE_REFERENCES_BLOCK_BITS_H

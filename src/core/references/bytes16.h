@@ -9,7 +9,9 @@
 
 namespace sqltables::refs {
 
-// The bytes of `v` in the signed range [lo, lo + count).
+// The bytes of `v` in [lo, lo + count), read unsigned: shifted so that
+// the range starts at -128, they are the ones a signed comparison finds
+// below its end.
 inline __m128i InRange(__m128i v, char lo, char count) {
   const __m128i shifted =
       _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - lo)));

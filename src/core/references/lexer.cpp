@@ -73,7 +73,6 @@ bool IsStringPrefix(std::string_view word) {
   }
 }
 
-
 }  // namespace
 
 bool IsWordByte(unsigned char c) {
@@ -448,14 +447,18 @@ constexpr std::array<unsigned char, 256> MakePunctActions() {
 }
 constexpr std::array<unsigned char, 256> kPunctActions = MakePunctActions();
 
-// What a byte right after a word makes of it: 1, it may continue the word
-// ($, C2 of a no-break space, { of a template); 2, it makes a word of one
-// letter the prefix of a string (' and the & of U&'...').
+// What a byte right after a word makes of it, which Next() reads.
+enum : unsigned char {
+  kContinuesWord = 1,  // $, C2 of a no-break space, { of a template
+  kAfterPrefix = 2,    // ' and the & of U&'...': a letter before is a prefix
+};
 constexpr std::array<unsigned char, 256> MakeGluedAfterWord() {
   std::array<unsigned char, 256> g{};
-  for (int b = 0; b < 256; ++b) g[b] = kClasses[b] == kWordSpecial;
-  g['{'] = 1;
-  g['\''] = g['&'] = 2;
+  for (int b = 0; b < 256; ++b) {
+    if (kClasses[b] == kWordSpecial) g[b] = kContinuesWord;
+  }
+  g['{'] = kContinuesWord;
+  g['\''] = g['&'] = kAfterPrefix;
   return g;
 }
 constexpr std::array<unsigned char, 256> kGluedAfterWord = MakeGluedAfterWord();
@@ -465,10 +468,12 @@ constexpr std::array<unsigned char, 256> kGluedAfterWord = MakeGluedAfterWord();
 // Inside an expression most tokens are names, literals and operators that
 // the scanner passes over; passing them here, without building a token for
 // each, saves most of what reading them costs. The bytes are read 64 at a
-// time, as bits of word bytes and blanks: blanks and plain punctuation then
-// cost nothing, and a word only its keyword test. Anything that Next()
-// reads in a way of its own, or that the scanner acts on, stops the pass
-// before it, so what is passed is exactly what Next() would have read.
+// time, as bits of word bytes, blanks and quiet operators: blanks and
+// those operators are never visited, and a word costs a test of its size
+// and first letter, and a keyword lookup only when a keyword it might be
+// stops here. Anything that Next() reads in a way of its own, or that the
+// scanner acts on, stops the pass before it, so what is passed is exactly
+// what Next() would have read.
 #if defined(__GNUC__)
 __attribute__((flatten))
 #endif
@@ -524,7 +529,9 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
           rest ? at + static_cast<unsigned>(__builtin_ctzll(rest)) : PlainWordEnd(base + 64);
       // $, a no-break space or a template may continue the word, and a
       // letter before ' or &' may prefix a string: Next() reads those.
-      if (end < limit_ && (kGluedAfterWord[p[end]] & (end - at == 1 ? 3 : 1))) break;
+      const unsigned char glued =
+          end - at == 1 ? kContinuesWord | kAfterPrefix : kContinuesWord;
+      if (end < limit_ && (kGluedAfterWord[p[end]] & glued)) break;
       const std::uint8_t stops_here = level_stops[depth != 0];
       // Most words are names of a size and first letter that no keyword
       // stopping here has: they pass without being looked up, and the last
@@ -606,8 +613,10 @@ bool Lexer::PassQuiet(const QuietRules& rules, Token& last) {
     item = item_before_parens;
     stop = outer_paren;
   }
-  // Quiet operators were passed unvisited: the last token is one of them
-  // when a byte that is not blank stands after the last token visited.
+  // Every byte that is neither blank nor a quiet operator nor inside a word
+  // was visited and made `item`: so a byte that is not blank after
+  // `item.end` is a quiet operator, the last token passed. (Ending the run
+  // at `item.end` would be as right, with those operators read again.)
   std::size_t last_byte = stop;
   while (last_byte > pos_ && IsBlank(p[last_byte - 1])) --last_byte;
   if (last_byte > pos_ && last_byte > item.end) {

@@ -58,7 +58,7 @@ struct QuietRules {
   // By a word's size (the last row for words longer than any keyword) and
   // its first byte's low five bits: the union of `keyword_stops` over the
   // keywords of that size and first letter. A word none of whose bits stop
-  // it where it stands is not looked up.
+  // it where it stands is not looked up. The scanner sets both tables.
   using Signatures = std::array<std::array<std::uint8_t, 32>, kLongestKeyword + 2>;
   const Signatures* signatures = nullptr;
 };

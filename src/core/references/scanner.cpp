@@ -119,8 +119,9 @@ constexpr std::array<std::uint8_t, kKeywordCount> kKeywordStops =
 
 constexpr QuietRules::Signatures MakeSignatures() {
   QuietRules::Signatures signatures{};
-#define SQLTABLES_SIGNATURE(name, flags)           \
-  signatures[sizeof #name - 1][#name[0] & 31] |= \
+#define SQLTABLES_SIGNATURE(name, flags)                           \
+  static_assert(sizeof #name - 1 <= kLongestKeyword);              \
+  signatures[sizeof #name - 1][#name[0] & 31] |=                   \
       kKeywordStops[static_cast<std::size_t>(Kw::name)];
   SQLTABLES_KEYWORDS(SQLTABLES_SIGNATURE)
 #undef SQLTABLES_SIGNATURE
