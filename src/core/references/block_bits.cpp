@@ -19,7 +19,8 @@ const unsigned char* Padded(const unsigned char* p, std::size_t count,
                             unsigned char (&copy)[64]) {
   if (count >= 64) return p;
   std::memset(copy, ';', sizeof copy);
-  std::memcpy(copy, p, count);
+  // `p` may be null when nothing is to be read (an empty view's data).
+  if (count > 0) std::memcpy(copy, p, count);
   return copy;
 }
 
