@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bytes16.h"
+#include "lexer.h"
 #include "pass_forms.h"
 
 #if defined(__x86_64__)
@@ -24,9 +25,9 @@ const unsigned char* Padded(const unsigned char* p, std::size_t count,
   return copy;
 }
 
+// The word bytes but $ and C2, which may begin something else.
 bool IsPlainWordByte(unsigned char c) {
-  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ||
-         c == '_' || c == '#' || c == '@' || (c >= 128 && c != 0xC2);
+  return IsWordByte(c) && c != '$' && c != 0xC2;
 }
 
 bool IsQuietOperator(unsigned char c) {
