@@ -180,6 +180,12 @@ TEST_F(GettablesTool, AllJsonEscapesWhatNamesNeed) {
       {"\"x\"\"y\"", "\"name\":\"\\\"x\\\"\\\"y\\\"\",\"parts\":[\"x\\\"y\"]"},
       {"\"a\x7f\"", "\"name\":\"\\\"a\x7f\\\"\",\"parts\":[\"a\x7f\"]"},
       {"caf\xc3\xa9", "\"name\":\"caf\xc3\xa9\",\"parts\":[\"caf\xc3\xa9\"]"},
+      // Aliases that need escaping or mending, and a name of many short
+      // parts.
+      {"t \"x\"\"y\"", "\"name\":\"t\",\"parts\":[\"t\"],\"alias\":\"\\\"x\\\"\\\"y\\\"\""},
+      {"t a\xff", "\"name\":\"t\",\"parts\":[\"t\"],\"alias\":\"a\xEF\xBF\xBD\""},
+      {"a.b.c.d.e.f.g.h.i.j", "\"name\":\"a.b.c.d.e.f.g.h.i.j\",\"parts\":[\"a\",\"b\","
+                              "\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\",\"j\"]"},
   };
   for (const Case& c : cases) {
     const RunResult r = Run("--all --json", "select * from " + c.name);

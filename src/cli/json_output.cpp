@@ -35,8 +35,17 @@ class StringAppender {
   void PutUnsafe(char c) { *cur_++ = c; }
   void Append(const char* bytes, std::size_t n) {
     Reserve(n);
-    std::memcpy(cur_, bytes, n);
-    cur_ += n;
+    AppendUnchecked({bytes, n});
+  }
+  // Appends a literal's text after a Reserve of at least its size.
+  template <std::size_t N>
+  void PutLiteral(const char (&text)[N]) {
+    AppendFixed<N - 1>(text);
+  }
+  // Appends `bytes` after a Reserve of at least their size.
+  void AppendUnchecked(std::string_view bytes) {
+    std::memcpy(cur_, bytes.data(), bytes.size());
+    cur_ += bytes.size();
   }
   // Appends N bytes after a Reserve of at least N.
   template <std::size_t N>
@@ -245,22 +254,6 @@ void JsonLine::Escaped(std::string_view bytes) {
 
 // A reference's "name" and "parts" values.
 void NameAndParts(JsonLine& line, const Reference& r) {
-  if (IsPlainName(r) && IsPlain(r.text)) {
-    // Most names: the text itself, and its parts split at the dots, all
-    // plain as the whole is.
-    line.PlainStr(r.text);
-    line.Fixed(",\"parts\":[");
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t dot = r.text.find('.', start);
-      line.PlainStr(r.text.substr(start, dot - start));
-      if (dot == std::string_view::npos) break;
-      line.Fixed(",");
-      start = dot + 1;
-    }
-    line.Fixed("]");
-    return;
-  }
   thread_local std::string name;
   thread_local std::vector<std::string> parts;
   name.clear();
@@ -274,6 +267,53 @@ void NameAndParts(JsonLine& line, const Reference& r) {
     line.Str(parts[i]);
   }
   line.Fixed("]");
+}
+
+// The room that one reference takes at most besides its name and alias:
+// the keys and punctuation, the longest of each fixed word, four numbers.
+constexpr std::size_t kReferenceRoom = 160 + 3 * 8 + 4 * kLongestNumber;
+
+// A reference whose name is plain ASCII and whose alias JSON takes as it
+// stands, the common case: its room is found once, and every piece is
+// written without another check. The name's parts are its text split at
+// the dots.
+void PlainReference(StringAppender& s, const Reference& r) {
+  const std::string_view name = r.text;
+  s.Reserve(kReferenceRoom + 4 * name.size() + r.alias.size() + 4);
+  s.PutLiteral("{\"statement\":");
+  s.PutNumber(r.statement);
+  s.PutLiteral(",\"role\":\"");
+  s.AppendUnchecked(RoleName(r.role));
+  s.PutLiteral("\",\"kind\":\"");
+  s.AppendUnchecked(KindName(r.kind));
+  s.PutLiteral("\",\"name\":\"");
+  s.AppendUnchecked(name);
+  s.PutLiteral("\",\"parts\":[\"");
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = name.find('.', start);
+    s.AppendUnchecked(name.substr(start, dot - start));
+    if (dot == std::string_view::npos) break;
+    s.PutLiteral("\",\"");
+    start = dot + 1;
+  }
+  s.PutLiteral("\"],\"alias\":");
+  if (r.has_alias) {
+    s.PutUnsafe('"');
+    s.AppendUnchecked(r.alias);
+    s.PutUnsafe('"');
+  } else {
+    s.PutLiteral("null");
+  }
+  s.PutLiteral(",\"offset\":");
+  s.PutNumber(r.offset);
+  s.PutLiteral(",\"length\":");
+  s.PutNumber(r.length);
+  s.PutLiteral(",\"depth\":");
+  s.PutNumber(r.depth);
+  s.PutLiteral(",\"clause\":\"");
+  s.AppendUnchecked(ClauseName(r.clause));
+  s.PutLiteral("\"}");
 }
 
 }  // namespace
@@ -346,6 +386,10 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
   for (std::size_t i = 0; i < refs.references.size(); ++i) {
     const Reference& r = refs.references[i];
     line.Comma(i != 0);
+    if (IsPlainAsciiName(r) && (!r.has_alias || IsPlain(r.alias))) {
+      PlainReference(stream, r);
+      continue;
+    }
     line.Fixed("{\"statement\":");
     line.Number(r.statement);
     line.Fixed(",\"role\":\"");

@@ -69,6 +69,14 @@ constexpr std::array<bool, 256> MakePlainBytes() {
 }
 constexpr std::array<bool, 256> kPlainBytes = MakePlainBytes();
 
+constexpr std::array<bool, 256> MakePlainAsciiBytes() {
+  std::array<bool, 256> plain = kPlainBytes;
+  for (int c = 0x7F; c < 256; ++c) plain[c] = false;
+  plain['\\'] = false;
+  return plain;
+}
+constexpr std::array<bool, 256> kPlainAsciiBytes = MakePlainAsciiBytes();
+
 // True when the name is its parts and dots alone: no blank or comment can
 // stand in it, and no quote needs removing.
 bool IsPlainName(std::string_view text) {
@@ -82,6 +90,14 @@ bool IsPlainName(std::string_view text) {
 
 bool IsPlainName(const Reference& ref) {
   return ref.form == NameForm::kParts && IsPlainName(ref.text);
+}
+
+bool IsPlainAsciiName(const Reference& ref) {
+  if (ref.form != NameForm::kParts) return false;
+  for (const char c : ref.text) {
+    if (!kPlainAsciiBytes[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
 }
 
 void AppendDisplayName(const Reference& ref, std::string& out) {

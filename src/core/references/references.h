@@ -107,6 +107,10 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts);
 // the dots, so a writer may take both without copying.
 bool IsPlainName(const Reference& ref);
 
+// True for a plain name whose bytes are printable ASCII other than the
+// backslash: text that JSON and most other outputs take as it stands.
+bool IsPlainAsciiName(const Reference& ref);
+
 }  // namespace sqltables
 
 #endif  // SQLTABLES_CORE_REFERENCES_REFERENCES_H
