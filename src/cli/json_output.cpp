@@ -44,6 +44,8 @@ class StringAppender {
   }
   // Appends `bytes` after a Reserve of at least their size.
   void AppendUnchecked(std::string_view bytes) {
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (bytes.empty()) return;
     std::memcpy(cur_, bytes.data(), bytes.size());
     cur_ += bytes.size();
   }
