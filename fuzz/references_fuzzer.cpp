@@ -2,8 +2,10 @@
 // the same answer twice (once into a reused result with runs of tokens
 // passed in bulk, in every form of the block reader, once with every token
 // read on its own), every reference's offset and length lie inside the
-// script and its name views those bytes, and the bytes read stay within a
-// small multiple of the script's size.
+// script and its name views those bytes, the bytes read stay within a
+// small multiple of the script's size, and the JSON line of
+// gettables --all --json is one line of valid JSON and UTF-8 that holds
+// every statement and reference.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include <rapidjson/document.h>
+
+#include "json_output.h"
 #include "pass_forms.h"
 #include "references/references.h"
 #include "references/scanner.h"
@@ -91,5 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           d.message == reused.diagnostics[i].message);
     Check(d.offset <= size);
   }
+
+  std::string json;
+  sqltables::cli::AppendReferencesJson({"fuzz", 0}, fresh, json);
+  Check(json.find('\n') == json.size() - 1);
+  rapidjson::Document line;
+  line.Parse<rapidjson::kParseValidateEncodingFlag>(json.data(), json.size() - 1);
+  Check(!line.HasParseError() && line.IsObject());
+  Check(line["statements"].Size() == fresh.statements.size());
+  Check(line["references"].Size() == fresh.references.size());
+  Check(line["diagnostics"].Size() == fresh.diagnostics.size());
   return 0;
 }
