@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -71,7 +70,22 @@ class GettablesTool : public ::testing::Test {
 };
 
 std::string ToLf(std::string_view text) {
-  return std::regex_replace(std::string(text), std::regex("\r\n"), "\n");
+  std::string lf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!text.substr(i).starts_with("\r\n")) lf.push_back(text[i]);
+  }
+  return lf;
+}
+
+// True when `text` has the shape of `pattern`, in which each "9" stands
+// for any digit and every other byte for itself.
+bool MatchesDigits(std::string_view text, std::string_view pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+  }
+  return true;
 }
 
 TEST_F(GettablesTool, RawWritesTheExactResult) {
@@ -163,6 +177,16 @@ TEST_F(GettablesTool, AllJsonSeparatesEveryList) {
       "\"name\":\"s\",\"parts\":[\"s\"],\"alias\":null,\"offset\":82,"
       "\"length\":1,\"depth\":0,\"clause\":\"from\"}],\"diagnostics\":"
       "[{\"offset\":81,\"message\":\"unclosed parenthesis\"}]}\n");
+}
+
+// A statement that is a WITH clause alone has no kind: an empty string.
+TEST_F(GettablesTool, AllJsonGivesAnEmptyKindWhenThereIsNone) {
+  const RunResult r = Run("--all --json", "with x as (select 1)");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\"statements\":[{\"offset\":0,\"length\":20,\"kind\":\"\","
+                       "\"ctes\":[{\"name\":\"x\",\"offset\":5}]}]"),
+            std::string::npos)
+      << r.out;
 }
 
 // Names that JSON takes as they stand are copied whole; the others go
@@ -328,9 +352,7 @@ TEST_F(GettablesTool, RepeatReportsTheTime) {
   const RunResult r = Run("--repeat 3", "select * from t");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "t\n");
-  EXPECT_TRUE(std::regex_match(
-      r.err, std::regex(R"(3 x GetTables - time:\d\d:\d\d\.\d\d\d\n)")))
-      << r.err;
+  EXPECT_TRUE(MatchesDigits(r.err, "3 x GetTables - time:99:99.999\n")) << r.err;
 }
 
 TEST_F(GettablesTool, BadUsageExitsWithTwo) {
