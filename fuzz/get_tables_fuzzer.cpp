@@ -2,14 +2,19 @@
 // gives at the top level the empty text or lines ended by CR LF without the
 // byte 255, and agrees byte for byte with the step-by-step reference, with
 // every form of the passes that the processor runs (pass_forms.h), each
-// pass of a form also against its portable form.
+// pass of a form also against its portable form; and gettables --json
+// writes the result as one line of valid JSON and UTF-8, with a member of
+// "tables" or "aliases" for each of its lines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include <rapidjson/document.h>
+
 #include "get_tables_reference.h"
+#include "json_output.h"
 #include "item_splitter.h"
 #include "pass_forms.h"
 #include "remainder_marker.h"
@@ -20,6 +25,21 @@ namespace {
 
 void Check(bool condition) {
   if (!condition) std::abort();
+}
+
+void CheckJson(std::string_view result) {
+  std::string json;
+  sqltables::cli::AppendTablesJson({"fuzz", -1}, result, json);
+  Check(json.find('\n') == json.size() - 1);
+  rapidjson::Document line;
+  line.Parse<rapidjson::kParseValidateEncodingFlag>(json.data(), json.size() - 1);
+  Check(!line.HasParseError() && line.IsObject());
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < result.size(); ++lines) {
+    const std::size_t end = result.find("\r\n", at);
+    at = end == std::string_view::npos ? result.size() : end + 2;
+  }
+  Check(line["tables"].Size() + line["aliases"].Size() == lines);
 }
 
 void CheckDepth(std::string_view statement, int depth) {
@@ -35,6 +55,7 @@ void CheckDepth(std::string_view statement, int depth) {
     Check(fast.empty() || (fast.size() >= 2 && fast.compare(fast.size() - 2, 2,
                                                             "\r\n") == 0));
     Check(fast.find('\xFF') == std::string::npos);
+    CheckJson(fast);
   }
 }
 
