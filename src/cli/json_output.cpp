@@ -271,24 +271,15 @@ void NameAndParts(JsonLine& line, const Reference& r) {
   line.Fixed("]");
 }
 
-// The room that one reference takes at most besides its name and alias:
-// the keys and punctuation, the longest of each fixed word, four numbers.
+// The room that the fixed pieces before a reference's name, or after its
+// alias, take at most: keys and punctuation, the longest fixed words, and
+// numbers.
 constexpr std::size_t kReferenceRoom = 160 + 3 * 8 + 4 * kLongestNumber;
 
-// A reference whose name is plain ASCII and whose alias JSON takes as it
-// stands, the common case: its room is found once, and every piece is
-// written without another check. The name's parts are its text split at
-// the dots.
-void PlainReference(StringAppender& s, const Reference& r) {
-  const std::string_view name = r.text;
-  s.Reserve(kReferenceRoom + 4 * name.size() + r.alias.size() + 4);
-  s.PutLiteral("{\"statement\":");
-  s.PutNumber(r.statement);
-  s.PutLiteral(",\"role\":\"");
-  s.AppendUnchecked(RoleName(r.role));
-  s.PutLiteral("\",\"kind\":\"");
-  s.AppendUnchecked(KindName(r.kind));
-  s.PutLiteral("\",\"name\":\"");
+// A name of plain ASCII and its parts, its text split at the dots, after a
+// Reserve of four times its size.
+void PlainNameAndParts(StringAppender& s, std::string_view name) {
+  s.PutUnsafe('"');
   s.AppendUnchecked(name);
   s.PutLiteral("\",\"parts\":[\"");
   std::size_t start = 0;
@@ -299,14 +290,33 @@ void PlainReference(StringAppender& s, const Reference& r) {
     s.PutLiteral("\",\"");
     start = dot + 1;
   }
-  s.PutLiteral("\"],\"alias\":");
-  if (r.has_alias) {
-    s.PutUnsafe('"');
-    s.AppendUnchecked(r.alias);
-    s.PutUnsafe('"');
+  s.PutLiteral("\"]");
+}
+
+// One reference. The fixed pieces around its name and alias are written
+// after one check of room each; so is the name, when it is plain ASCII,
+// the common case.
+void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r) {
+  s.Reserve(kReferenceRoom + 4 * r.text.size());
+  s.PutLiteral("{\"statement\":");
+  s.PutNumber(r.statement);
+  s.PutLiteral(",\"role\":\"");
+  s.AppendUnchecked(RoleName(r.role));
+  s.PutLiteral("\",\"kind\":\"");
+  s.AppendUnchecked(KindName(r.kind));
+  s.PutLiteral("\",\"name\":");
+  if (IsPlainAsciiName(r)) {
+    PlainNameAndParts(s, r.text);
   } else {
-    s.PutLiteral("null");
+    NameAndParts(line, r);
   }
+  line.Fixed(",\"alias\":");
+  if (r.has_alias) {
+    line.Str(r.alias);
+  } else {
+    line.Fixed("null");
+  }
+  s.Reserve(kReferenceRoom);
   s.PutLiteral(",\"offset\":");
   s.PutNumber(r.offset);
   s.PutLiteral(",\"length\":");
@@ -386,35 +396,8 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
 
   line.Fixed("],\"references\":[");
   for (std::size_t i = 0; i < refs.references.size(); ++i) {
-    const Reference& r = refs.references[i];
     line.Comma(i != 0);
-    if (IsPlainAsciiName(r) && (!r.has_alias || IsPlain(r.alias))) {
-      PlainReference(stream, r);
-      continue;
-    }
-    line.Fixed("{\"statement\":");
-    line.Number(r.statement);
-    line.Fixed(",\"role\":\"");
-    line.Word(RoleName(r.role));
-    line.Fixed("\",\"kind\":\"");
-    line.Word(KindName(r.kind));
-    line.Fixed("\",\"name\":");
-    NameAndParts(line, r);
-    line.Fixed(",\"alias\":");
-    if (r.has_alias) {
-      line.Str(r.alias);
-    } else {
-      line.Fixed("null");
-    }
-    line.Fixed(",\"offset\":");
-    line.Number(r.offset);
-    line.Fixed(",\"length\":");
-    line.Number(r.length);
-    line.Fixed(",\"depth\":");
-    line.Number(r.depth);
-    line.Fixed(",\"clause\":\"");
-    line.Word(ClauseName(r.clause));
-    line.Fixed("\"}");
+    ReferenceObject(line, stream, refs.references[i]);
   }
 
   line.Fixed("],\"diagnostics\":[");

@@ -77,14 +77,17 @@ constexpr std::array<bool, 256> MakePlainAsciiBytes() {
 }
 constexpr std::array<bool, 256> kPlainAsciiBytes = MakePlainAsciiBytes();
 
-// True when the name is its parts and dots alone: no blank or comment can
-// stand in it, and no quote needs removing.
-bool IsPlainName(std::string_view text) {
+// True when every byte of `text` is one that `allowed` marks.
+bool AllBytesIn(std::string_view text, const std::array<bool, 256>& allowed) {
   for (const char c : text) {
-    if (!kPlainBytes[static_cast<unsigned char>(c)]) return false;
+    if (!allowed[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
+
+// True when the name is its parts and dots alone: no blank or comment can
+// stand in it, and no quote needs removing.
+bool IsPlainName(std::string_view text) { return AllBytesIn(text, kPlainBytes); }
 
 }  // namespace
 
@@ -93,11 +96,7 @@ bool IsPlainName(const Reference& ref) {
 }
 
 bool IsPlainAsciiName(const Reference& ref) {
-  if (ref.form != NameForm::kParts) return false;
-  for (const char c : ref.text) {
-    if (!kPlainAsciiBytes[static_cast<unsigned char>(c)]) return false;
-  }
-  return true;
+  return ref.form == NameForm::kParts && AllBytesIn(ref.text, kPlainAsciiBytes);
 }
 
 void AppendDisplayName(const Reference& ref, std::string& out) {
