@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "corpus.h"
-#include "pass_forms.h"
-#include "statement_normaliser.h"
+#include "blocks/pass_forms.h"
+#include "get_tables/statement_normaliser.h"
 #include "uGetTables.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "corpus.h"
 #include "json_output.h"
-#include "references/lexer.h"
+#include "references/lexer/lexer.h"
 #include "references/references.h"
-#include "references/scanner.h"
+#include "references/scanner/scanner.h"
 
 namespace {
 

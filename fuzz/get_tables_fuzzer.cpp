@@ -15,10 +15,10 @@
 
 #include "get_tables_reference.h"
 #include "json_output.h"
-#include "item_splitter.h"
-#include "pass_forms.h"
-#include "remainder_marker.h"
-#include "statement_normaliser.h"
+#include "get_tables/item_splitter.h"
+#include "blocks/pass_forms.h"
+#include "get_tables/remainder_marker.h"
+#include "get_tables/statement_normaliser.h"
 #include "uGetTables.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <rapidjson/document.h>
 
 #include "json_output.h"
-#include "pass_forms.h"
+#include "blocks/pass_forms.h"
 #include "references/references.h"
-#include "references/scanner.h"
+#include "references/scanner/scanner.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "corpus.h"
 #include "get_tables_reference.h"
-#include "item_splitter.h"
-#include "normalised_stretch.h"
-#include "pass_forms.h"
-#include "remainder_marker.h"
-#include "statement_normaliser.h"
+#include "get_tables/item_splitter.h"
+#include "get_tables/normalised_stretch.h"
+#include "blocks/pass_forms.h"
+#include "get_tables/remainder_marker.h"
+#include "get_tables/statement_normaliser.h"
 #include "uGetTables.h"
 
 namespace sqltables {

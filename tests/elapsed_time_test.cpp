@@ -1,4 +1,4 @@
-#include "elapsed_time.h"
+#include "text/elapsed_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Choosing the form of the passes.
-#include "pass_forms.h"
+#include "blocks/pass_forms.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "corpus.h"
-#include "pass_forms.h"
-#include "references/block_bits.h"
+#include "blocks/pass_forms.h"
+#include "references/lexer/block_bits.h"
 #include "references/keywords.h"
 #include "references/references.h"
-#include "references/scanner.h"
+#include "references/scanner/scanner.h"
 
 namespace sqltables {
 namespace {

@@ -23,7 +23,7 @@
 #include "corpus.h"
 #include "json_output.h"
 #include "references/references.h"
-#include "pass_forms.h"
+#include "blocks/pass_forms.h"
 #include "uGetTables.h"
 
 namespace {

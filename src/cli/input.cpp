@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "byte_scan.h"
-#include "text.h"
+#include "blocks/byte_scan.h"
+#include "text/text.h"
 
 namespace sqltables::cli {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "elapsed_time.h"
+#include "text/elapsed_time.h"
 #include "input.h"
 #include "json_output.h"
 #include "ordered_runner.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pass_forms.h"
+#include "blocks/pass_forms.h"
 #include "python_text.h"
 #include "uGetTables.h"
 

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "elapsed_time.h"
+#include "text/elapsed_time.h"
 
 namespace vcl {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "keywords.h"
-#include "line_list.h"
-#include "text.h"
+#include "get_tables/keywords.h"
+#include "text/line_list.h"
+#include "text/text.h"
 
 namespace sqltables::reference {
 

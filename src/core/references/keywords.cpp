@@ -1,4 +1,4 @@
-#include "keywords.h"
+#include "references/keywords.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "references.h"
+#include "references/references.h"
 
 #include <array>
 
-#include "lexer.h"
-#include "scanner.h"
+#include "references/lexer/lexer.h"
+#include "references/scanner/scanner.h"
 
 namespace sqltables {
 
