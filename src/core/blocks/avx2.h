@@ -1,5 +1,5 @@
 // Blocks of 64 bytes in two AVX2 registers (x86-64 only), with the same
-// operations as blocks_avx512.h. Only code that runs when ActivePassForm()
+// operations as blocks/avx512.h. Only code that runs when ActivePassForm()
 // is PassForm::kAvx2 or kAvx512 may call what SQLTABLES_AVX2 marks.
 #ifndef SQLTABLES_CORE_BLOCKS_AVX2_H
 #define SQLTABLES_CORE_BLOCKS_AVX2_H

@@ -1,6 +1,6 @@
 // Masks over blocks of 64 bytes, one bit per byte, and the reading of a
 // block's bytes, shared by the forms of the passes that work on blocks
-// (blocks_avx2.h, blocks_avx512.h).
+// (blocks/avx2.h, blocks/avx512.h).
 #ifndef SQLTABLES_CORE_BLOCKS_BLOCK_MASKS_H
 #define SQLTABLES_CORE_BLOCKS_BLOCK_MASKS_H
 

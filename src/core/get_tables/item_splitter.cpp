@@ -10,6 +10,7 @@
 #include "get_tables/keywords.h"
 #include "blocks/pass_forms.h"
 #include "get_tables/statement_normaliser.h"
+#include "text/ascii.h"
 #include "text/text.h"
 
 #if defined(__SSE2__)
@@ -144,7 +145,7 @@ class Replacer {
         ToHalveStage('\n');
         return;
       }
-    } else if (join_matched_ > 0 && LowerAsciiChar(c) == kJoin[join_matched_]) {
+    } else if (join_matched_ > 0 && AsciiLower(c) == kJoin[join_matched_]) {
       held_[join_matched_++] = c;
       return;
     }
@@ -287,7 +288,7 @@ class ItemCutter {
     if (c == ' ') {
       // Only keywords before `best_` in the table can still win, and each is
       // found here at its first occurrence.
-      const char first = LowerAsciiChar(text_[i + 1]);
+      const char first = AsciiLower(text_[i + 1]);
       for (std::size_t k = 0; k < best_; ++k) {
         if (JoinKeywords[k][1] == first &&
             KeywordAt(i + 1, JoinKeywords[k].substr(1))) {
@@ -321,7 +322,7 @@ class ItemCutter {
       if (pos == text_.size() || IsLineBreak(text_[pos])) {
         return t + 1 == rest.size();
       }
-      if (LowerAsciiChar(text_[pos]) != rest[t]) return false;
+      if (AsciiLower(text_[pos]) != rest[t]) return false;
     }
     return true;
   }

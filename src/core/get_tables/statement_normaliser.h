@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ascii.h"
 #include "text/text.h"
 
 namespace sqltables {
@@ -89,16 +90,12 @@ inline bool FlipQuote(char c, bool& in_single, bool& in_double) {
   return false;
 }
 
-inline char LowerAsciiChar(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 // True when `text` begins with `lower_word`, letters of `text` in any case.
 inline bool StartsWithNoCase(std::string_view text,
                              std::string_view lower_word) {
   if (text.size() < lower_word.size()) return false;
   for (std::size_t i = 0; i < lower_word.size(); ++i) {
-    if (LowerAsciiChar(text[i]) != lower_word[i]) return false;
+    if (AsciiLower(text[i]) != lower_word[i]) return false;
   }
   return true;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "text/ascii.h"
+
 namespace sqltables::refs {
 namespace {
 
@@ -100,16 +102,12 @@ constexpr LowerNames MakeLowerNames() {
     const std::string_view upper = kEntries[k].upper;
     for (std::size_t j = 0; j < upper.size(); ++j) {
       const char c = upper[j];
-      names.text[k * (kLongest + 1) + j] = c >= 'A' && c <= 'Z' ? c + 32 : c;
+      names.text[k * (kLongest + 1) + j] = AsciiLower(c);
     }
   }
   return names;
 }
 constexpr LowerNames kLowerNames = MakeLowerNames();
-
-constexpr unsigned char Upper(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? c - 32 : c;
-}
 
 }  // namespace
 
@@ -161,10 +159,7 @@ std::string_view KeywordLowerName(Kw keyword) {
 bool EqualsNoCase(std::string_view word, std::string_view upper) {
   if (word.size() != upper.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Upper(static_cast<unsigned char>(word[i])) !=
-        static_cast<unsigned char>(upper[i])) {
-      return false;
-    }
+    if (AsciiUpper(word[i]) != upper[i]) return false;
   }
   return true;
 }

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace sqltables {
 
 namespace {
 
 TextPos Length(std::string_view text) {
   return static_cast<TextPos>(text.size());
-}
-
-char LowerByte(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
 // Shared loop of both replacements: `haystack` is where occurrences of
@@ -92,7 +90,7 @@ std::string TrimBlanks(std::string_view text) {
 
 std::string LowerAscii(std::string_view text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), LowerByte);
+  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
   return lower;
 }
 

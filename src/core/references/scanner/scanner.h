@@ -1,6 +1,21 @@
 // The reference scanner: walks the tokens of a script once, keeping its
 // scopes (statements, queries, parentheses, CTE lists, routine blocks and
-// bodies) on explicit stacks, so that no nesting can exhaust the call stack.
+// bodies) on explicit stacks (scopes.h), so that no nesting can exhaust the
+// call stack. One class, its members defined by concern, as the sections
+// below list them:
+//   scanner.cpp     the driver: the loop over tokens, runs passed in bulk
+//   tokens.h        the lookahead over the lexer
+//   statements.cpp  where statements start and end, and what an end decides
+//   bodies.cpp      routine blocks, and bodies read as scripts of their own
+//   heads.cpp       a statement's first word, and the keywords of its kind
+//   dml.cpp         targets of INSERT, UPDATE, DELETE, MERGE, COPY, INTO
+//   ddl.cpp         objects of CREATE, ALTER, DROP, GRANT and maintenance
+//   queries.cpp     frames, query levels and their clauses
+//   from_items.cpp  FROM items, their aliases and joins
+//   ctes.cpp        CTE lists and their scopes
+//   names.cpp       names in table positions, and the references added
+// What they share: stops.h (where keywords stop a bulk run), bounds.h
+// (the limits that keep time linear) and words.h.
 #ifndef SQLTABLES_CORE_REFERENCES_SCANNER_SCANNER_H
 #define SQLTABLES_CORE_REFERENCES_SCANNER_SCANNER_H
 
@@ -11,6 +26,7 @@
 
 #include "references/lexer/lexer.h"
 #include "references/references.h"
+#include "references/scanner/scopes.h"
 
 namespace sqltables::refs {
 
@@ -26,142 +42,6 @@ struct NameSpan {
   NameForm form = NameForm::kParts;
 };
 
-enum class FrameKind : std::uint8_t {
-  kStatement,  // a statement's own level
-  kQuery,      // a query inside parentheses: a subquery or CTE body
-  kParen,      // an expression, call, list or option parenthesis
-  kGroup,      // a parenthesis at a FROM item: a join group or derived table
-};
-
-// What a name at the current point of a frame stands for.
-enum class Mode : std::uint8_t {
-  kNone,       // an expression
-  kItem,       // a FROM item is next
-  kAfterItem,  // after an item: alias, modifiers, joins
-  kAlias,      // after AS at an item
-  kAfterAlias, // after an item's alias: a column list may follow
-  kCondition,  // after ON in a FROM list
-  kCteName,    // a CTE's name is next
-  kAfterCte,   // after a CTE's body: a comma or the main statement
-  kSetTarget,  // in SET, the left side of an assignment is next
-};
-
-enum class StmtKind : std::uint8_t {
-  kNone, kQuery, kInsert, kUpdate, kDelete, kMerge, kCreate, kCreateRoutine,
-  kCreateIndex, kAlter, kCopy, kGrant, kLoad, kNoTables, kNoFrom, kOther,
-};
-
-struct Frame {
-  FrameKind kind = FrameKind::kStatement;
-  Mode mode = Mode::kNone;
-  RefClause clause = RefClause::kOther;  // the clause this level is in
-  RefClause via = RefClause::kOther;     // for references inside
-  bool first = true;       // nothing read inside yet
-  bool stmt_level = false; // on the statement's own level (join groups too)
-  bool recursive = false;  // its CTE list is WITH RECURSIVE
-  bool lateral_item = false;  // after LATERAL VIEW f(x) t
-  bool own_query = false;     // the statement's own query, in parentheses
-  bool item_paren = false; // opened at a FROM item: an item when it closes
-  bool hint_check = false; // name(...) at an item: hints or arguments
-  bool hints_only = true;
-  bool saw_hint = false;
-  std::uint32_t depth = 0;
-  std::uint32_t cte_mark = 0;   // visible CTEs when the frame opened
-  std::uint32_t item_mark = 0;  // items when the frame opened
-  std::int32_t cte_def = -1;    // the CTE whose body this is
-  std::int32_t item_ref = -1;   // hint_check: the reference of the name
-  std::uint32_t ref_mark = 0;   // references when the frame opened
-  std::uint32_t cases = 0;      // CASE expressions open
-  std::size_t open = 0;         // offset of the "(" that opened it
-};
-
-struct Item {
-  std::string_view alias;  // empty when none
-  std::string_view last;   // the last part of its name; empty for a query
-  std::int32_t ref = -1;
-  std::uint32_t stmt_level = 0;  // 1 when on the statement's own level
-  bool target_list = false;      // UPDATE a JOIN b: before SET
-};
-
-struct CteDef {
-  std::string_view name;
-  std::int32_t single_table = -1;  // the one table its body reads
-};
-
-struct Stmt {
-  StmtKind kind = StmtKind::kNone;
-  std::uint32_t index = 0;
-  std::uint32_t frame = 0;
-  std::uint32_t depth = 0;
-  std::size_t begin = 0;
-  std::uint32_t ref_mark = 0, diag_mark = 0, cte_mark = 0, item_mark = 0;
-  std::uint32_t visible_mark = 0, target_mark = 0, qualifier_mark = 0;
-  std::uint32_t block_mark = 0;
-  Kw head = Kw::kNone;
-  bool in_routine = false;
-  bool in_trigger = false;
-  bool wants_query = false;  // its grammar expects a query next
-  bool has_query = false;    // a query or VALUES was read on its level
-  bool from_first = false;
-  bool insert_all = false;
-  bool output_seen = false;
-  bool on_seen = false;
-  bool to_seen = false;
-  bool using_seen = false;
-  bool update_list = false;  // UPDATE's table list, before SET
-  bool routine_as = false;   // CREATE FUNCTION ... AS seen
-  bool trigger = false;      // CREATE TRIGGER
-  bool copy_into = false;
-  std::int32_t copy_target = -1;
-  std::int32_t create_target = -1;  // role decided at the end
-  std::int32_t alter_target = -1;
-  std::size_t body_begin = 0, body_end = 0;  // a routine's dollar body
-  bool has_body = false;
-  bool body_language_ok = true;
-};
-
-struct Block {
-  bool routine = false;
-  bool trigger = false;
-};
-
-struct Body {
-  std::size_t resume = 0;  // where the enclosing text goes on
-  std::size_t limit = 0;
-  std::string_view delimiter;
-  std::uint32_t stmt_mark = 0;
-  std::uint32_t block_mark = 0;
-  std::uint32_t depth = 0;
-  bool routine = false;
-};
-
-// The scanner's stacks. A caller that keeps them from script to script
-// spares their allocation on each one.
-struct ScannerStacks {
-  std::vector<Frame> frames;
-  std::vector<Stmt> stmts;
-  std::vector<Item> items;
-  std::vector<CteDef> cte_defs;
-  std::vector<std::uint32_t> visible;   // CTE definitions in scope
-  std::vector<std::int32_t> targets;    // DELETE/UPDATE/MERGE targets
-  std::vector<std::string_view> qualifiers;  // SET a.x = ...: "a"
-  std::vector<std::int32_t> dropped;
-  std::vector<Block> blocks;
-  std::vector<Body> bodies;
-
-  void Clear();
-  // Frees the stacks that a large script made large, so that keeping them
-  // holds no more than a small script needs.
-  void ReleaseLarge();
-
- private:
-  template <typename F>
-  void ForEach(F f) {
-    f(frames), f(stmts), f(items), f(cte_defs), f(visible), f(targets);
-    f(qualifiers), f(dropped), f(blocks), f(bodies);
-  }
-};
-
 class Scanner {
  public:
   // `stacks` are cleared, then used for this script. `pass_quiet`: whether
@@ -175,7 +55,7 @@ class Scanner {
   std::size_t BytesRead() const { return lexer_.BytesRead(); }
 
  private:
-  // Tokens.
+  // Tokens (tokens.h).
   const Token& Peek(std::size_t k = 0);
   Token Take();
   void Unread();  // forgets the lookahead, before a Seek
@@ -186,7 +66,7 @@ class Scanner {
   void UpdateQuiet();
   QuietRules QuietRulesHere();
 
-  // Statements, blocks and bodies.
+  // Statements (statements.cpp), blocks and bodies (bodies.cpp).
   bool IsGoLine(const Token& t);
   void SetDelimiterLine(const Token& t);
   bool OpensBlock();
@@ -202,7 +82,8 @@ class Scanner {
   void ResolveTargets();
   void ResolveUpdateList();
 
-  // Statement heads and their keywords.
+  // Statement heads and their keywords (heads.cpp, dml.cpp, ddl.cpp,
+  // bodies.cpp).
   void SetKind(Kw head);
   void DispatchHead(const Token& t);
   void InsertHead();
@@ -227,7 +108,7 @@ class Scanner {
   bool OnCopyKeyword(const Token& t);
   void GrantOn();
 
-  // Frames and queries.
+  // Frames and queries (queries.cpp, from_items.cpp, ctes.cpp).
   Frame& Top() { return frames_.back(); }
   Stmt& Cur() { return stmts_.back(); }
   bool AtStatementLevel() { return frames_.size() == Cur().frame + 1; }
@@ -252,7 +133,7 @@ class Scanner {
   void MakeVisible(std::uint32_t def);
   void OnSelectInto();
 
-  // Names and references.
+  // Names and references (names.cpp).
   std::string_view Slice(const NameSpan& n) const;
   NameSpan SpanOf(const Token& t) const;
   NameSpan ReadName(Token first);

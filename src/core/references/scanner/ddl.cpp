@@ -1,0 +1,270 @@
+// The objects of definitions and maintenance: CREATE, ALTER, DROP, COMMENT,
+// GRANT and the statements that analyse, vacuum, refresh or lock a table.
+#include "references/scanner/scanner.h"
+
+#include "references/scanner/tokens.h"
+
+namespace sqltables::refs {
+
+void Scanner::CreateHead() {
+  Stmt& s = Cur();
+  s.kind = StmtKind::kOther;
+  // Modifiers up to the kind of object: OR REPLACE, TEMPORARY, DEFINER=...
+  for (int i = 0; i < 24; ++i) {
+    const Token& p = Peek();
+    if (p.type == TokenType::kEnd || p.IsPunct('(') || p.IsPunct(';') ||
+        p.type == TokenType::kDelimiter) {
+      return;
+    }
+    if (p.Is(Kw::TABLE) || p.Is(Kw::VIEW)) {
+      Take();
+      SkipIfExists();
+      s.kind = StmtKind::kCreate;
+      s.create_target = AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      Top().clause = RefClause::kOther;
+      return;
+    }
+    if (p.Is(Kw::INDEX)) {
+      Take();
+      s.kind = StmtKind::kCreateIndex;
+      return;
+    }
+    if (p.Is(Kw::TRIGGER)) {
+      Take();
+      s.kind = StmtKind::kCreate;
+      s.trigger = true;
+      return;
+    }
+    if (p.Is(Kw::FUNCTION) || p.Is(Kw::PROCEDURE) || IsWord(p, "PROC")) {
+      Take();
+      s.kind = StmtKind::kCreateRoutine;
+      return;
+    }
+    if (p.Is(Kw::SCHEMA) || IsWord(p, "DATABASE") || IsWord(p, "SEQUENCE") ||
+        IsWord(p, "TYPE") || IsWord(p, "USER") || IsWord(p, "ROLE")) {
+      return;
+    }
+    Take();
+  }
+}
+
+void Scanner::AlterHead() {
+  Stmt& s = Cur();
+  s.kind = StmtKind::kOther;
+  SkipWords({"ONLINE", "IGNORE", "MATERIALIZED", "EXTERNAL", "FOREIGN"});
+  if (Peek().Is(Kw::TABLE) || Peek().Is(Kw::VIEW)) {
+    Take();
+    SkipIfExists();
+    SkipWords({"ONLY"});
+    s.kind = StmtKind::kAlter;
+    s.alter_target = AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  }
+}
+
+void Scanner::DropHead() {
+  Stmt& s = Cur();
+  s.kind = StmtKind::kOther;
+  SkipWords({"TEMPORARY", "TEMP", "MATERIALIZED", "EXTERNAL", "FOREIGN"});
+  if (Peek().Is(Kw::TABLE) || Peek().Is(Kw::VIEW)) {
+    Take();
+    SkipIfExists();
+    AddTargets(RefRole::kDdl, RefClause::kOther);
+    return;
+  }
+  if (Peek().Is(Kw::INDEX)) {
+    Take();
+    s.kind = StmtKind::kCreateIndex;  // DROP INDEX i ON t
+  }
+}
+
+void Scanner::CommentHead() {
+  Stmt& s = Cur();
+  s.kind = StmtKind::kNoTables;
+  if (!Peek().Is(Kw::ON)) return;
+  Take();
+  SkipWords({"MATERIALIZED", "FOREIGN"});
+  const bool column = Peek().Is(Kw::COLUMN);
+  if (!column && !Peek().Is(Kw::TABLE) && !Peek().Is(Kw::VIEW)) return;
+  Take();
+  if (!AtNameStart(Peek())) return;
+  NameSpan n = ReadName(Take());
+  if (column) {
+    if (n.parts < 2) return;
+    n.end = n.before_last;
+    --n.parts;
+    n.last = n.qualifier;
+  }
+  AddRef(n, RefRole::kDdl, RefKind::kTable, RefClause::kOther);
+}
+
+void Scanner::MaintenanceHead(Kw head) {
+  Stmt& s = Cur();
+  s.kind = StmtKind::kNoTables;
+  RefRole role = RefRole::kDdl;
+  switch (head) {
+    case Kw::ANALYZE:
+      SkipWords({"TABLE", "VERBOSE", "LOCAL", "NO_WRITE_TO_BINLOG"});
+      break;
+    case Kw::VACUUM:
+      if (Peek().IsPunct('(')) {
+        Take();
+        SkipParens();
+      }
+      SkipWords({"FULL", "FREEZE", "VERBOSE", "ANALYZE", "ANALYSE"});
+      break;
+    case Kw::LOCK:
+      SkipWords({"TABLE", "TABLES", "ONLY"});
+      break;
+    case Kw::OPTIMIZE:
+      SkipWords({"TABLE", "LOCAL", "NO_WRITE_TO_BINLOG"});
+      break;
+    case Kw::MSCK:
+      SkipWords({"REPAIR", "TABLE"});
+      break;
+    case Kw::UNCACHE:
+      SkipWords({"TABLE"});
+      SkipIfExists();
+      break;
+    case Kw::DESCRIBE:
+    case Kw::DESC:
+      if (!AtNameStart(Peek()) && !Peek().Is(Kw::TABLE)) return;
+      if (Peek().Is(Kw::FUNCTION) || Peek().Is(Kw::SCHEMA) ||
+          IsWord(Peek(), "DATABASE")) {
+        return;
+      }
+      SkipWords({"TABLE", "EXTENDED", "FORMATTED"});
+      break;
+    case Kw::CACHE:
+      SkipWords({"LAZY", "TABLE"});
+      s.kind = StmtKind::kOther;
+      s.wants_query = true;
+      break;
+    case Kw::REFRESH:
+      if (Peek().Is(Kw::MATERIALIZED)) {
+        Take();
+        SkipWords({"VIEW", "CONCURRENTLY"});
+        role = RefRole::kWrite;
+      } else if (Peek().Is(Kw::TABLE)) {
+        Take();
+      } else {
+        return;
+      }
+      break;
+    case Kw::RENAME:
+      if (!Peek().Is(Kw::TABLE)) return;
+      Take();
+      // RENAME TABLE a TO b, c TO d
+      while (AddTarget(RefRole::kDdl, RefClause::kOther, false) >= 0) {
+        if (Peek().Is(Kw::TO) || Peek().IsPunct(',')) {
+          Take();
+          continue;
+        }
+        break;
+      }
+      return;
+    default:
+      break;
+  }
+  AddTargets(role, RefClause::kOther);
+}
+
+bool Scanner::OnCreateKeyword(const Token& t) {
+  Stmt& s = Cur();
+  if (s.trigger) {
+    if (t.Is(Kw::ON) && !s.on_seen) {
+      s.on_seen = true;
+      AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      return true;
+    }
+    if (t.Is(Kw::BEGIN)) {
+      OpenRoutineBlock(t);
+      return true;
+    }
+    return t.Is(Kw::INSERT) || t.Is(Kw::UPDATE) || t.Is(Kw::DELETE);
+  }
+  switch (t.keyword) {
+    case Kw::AS:
+      s.wants_query = true;
+      s.has_query = true;
+      return true;
+    case Kw::LIKE:
+      if (s.has_query) return false;
+      AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      return true;
+    case Kw::CLONE:
+      AddTarget(RefRole::kRead, RefClause::kOther, false);
+      s.has_query = true;
+      return true;
+    case Kw::LOCATION:
+      if (Peek().type == TokenType::kString) {
+        AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      }
+      return true;
+    case Kw::REFERENCES:
+      AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      return true;
+    case Kw::INTO:
+      return true;  // CLUSTERED BY (c) INTO 4 BUCKETS
+    default:
+      return false;
+  }
+}
+
+bool Scanner::OnAlterKeyword(const Token& t) {
+  Stmt& s = Cur();
+  switch (t.keyword) {
+    case Kw::RENAME:
+      if (Peek().Is(Kw::TO) || Peek().Is(Kw::AS)) {
+        Take();
+        AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      }
+      return true;
+    case Kw::WITH:
+      if (Peek().Is(Kw::TABLE)) {  // EXCHANGE PARTITION ... WITH TABLE s
+        Take();
+        AddTarget(RefRole::kRead, RefClause::kOther, false);
+        if (s.alter_target >= 0) {
+          out_.references[s.alter_target].role = RefRole::kWrite;
+        }
+        return true;
+      }
+      return false;
+    case Kw::SWAP:
+      if (Peek().Is(Kw::WITH)) {
+        Take();
+        AddTarget(RefRole::kRead, RefClause::kOther, false);
+        if (s.alter_target >= 0) {
+          out_.references[s.alter_target].role = RefRole::kWrite;
+        }
+      }
+      return true;
+    case Kw::REFERENCES:
+      AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      return true;
+    case Kw::AS:
+      s.wants_query = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Scanner::GrantOn() {
+  const Token& p = Peek();
+  if (p.Is(Kw::SCHEMA) || p.Is(Kw::FUNCTION) || p.Is(Kw::PROCEDURE) ||
+      p.Is(Kw::ALL) || IsWord(p, "DATABASE") || IsWord(p, "SEQUENCE") ||
+      IsWord(p, "TYPE") || IsWord(p, "DOMAIN") || p.Is(Kw::LANGUAGE) ||
+      IsWord(p, "FOREIGN") || IsWord(p, "TABLESPACE") || IsWord(p, "ROUTINE") ||
+      IsWord(p, "WAREHOUSE") || IsWord(p, "INTEGRATION") ||
+      IsWord(p, "CATALOG") || IsWord(p, "LARGE")) {
+    return;
+  }
+  SkipWords({"TABLE", "VIEW"});
+  if (p.Is(Kw::OBJECT) && Peek(1).IsPunct(':')) {
+    Take();
+    while (Peek().IsPunct(':')) Take();
+  }
+  AddTargets(RefRole::kDdl, RefClause::kOther);
+}
+
+}  // namespace sqltables::refs

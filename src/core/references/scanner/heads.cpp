@@ -1,0 +1,280 @@
+// Statement heads: the first word of a statement decides its kind and
+// hands it to the reader of that statement (dml.cpp, ddl.cpp, bodies.cpp),
+// and the keywords that matter within one kind of statement are sent to
+// the same reader.
+#include "references/scanner/scanner.h"
+
+#include <string_view>
+
+#include "references/scanner/tokens.h"
+
+namespace sqltables::refs {
+
+void Scanner::SetKind(Kw head) {
+  Stmt& s = Cur();
+  if (s.head != Kw::kNone) return;
+  s.head = head;
+  out_.statements[s.index].kind =
+      head == Kw::kNone ? std::string_view("other") : KeywordLowerName(head);
+}
+
+void Scanner::DispatchHead(const Token& t) {
+  Stmt& s = Cur();
+  Frame& f = Top();
+  if (t.IsPunct('(')) {
+    s.kind = StmtKind::kQuery;
+    SetKind(Kw::SELECT);
+    OnParenOpen(t);
+    return;
+  }
+  if (t.Is(Kw::WITH)) {
+    StartCteList();
+    return;
+  }
+  SetKind(t.keyword);
+  switch (t.keyword) {
+    case Kw::SELECT:
+    case Kw::VALUES:
+      s.kind = StmtKind::kQuery;
+      OnClauseKeyword(t);
+      return;
+    case Kw::TABLE:
+    case Kw::PIVOT:
+    case Kw::UNPIVOT:
+      s.kind = StmtKind::kQuery;
+      s.has_query = true;
+      f.clause = RefClause::kFrom;
+      f.mode = Mode::kItem;
+      return;
+    case Kw::FROM:
+      s.kind = StmtKind::kQuery;
+      s.from_first = true;
+      out_.statements[s.index].kind = KeywordLowerName(Kw::SELECT);
+      f.clause = RefClause::kFrom;
+      f.mode = Mode::kItem;
+      return;
+    case Kw::INSERT:
+    case Kw::REPLACE:
+    case Kw::UPSERT:
+      InsertHead();
+      return;
+    case Kw::UPDATE:
+      if (IsWord(Peek(), "STATISTICS")) {
+        Take();
+        s.kind = StmtKind::kOther;
+        AddTargets(RefRole::kDdl, RefClause::kOther);
+        return;
+      }
+      UpdateHead();
+      return;
+    case Kw::DELETE:
+      DeleteHead();
+      return;
+    case Kw::MERGE:
+      MergeHead();
+      return;
+    case Kw::CREATE:
+      CreateHead();
+      return;
+    case Kw::ALTER:
+      AlterHead();
+      return;
+    case Kw::DROP:
+      DropHead();
+      return;
+    case Kw::TRUNCATE:
+      s.kind = StmtKind::kOther;
+      SkipWords({"TABLE", "ONLY"});
+      SkipIfExists();
+      AddTargets(RefRole::kWrite, RefClause::kOther);
+      return;
+    case Kw::COPY:
+      CopyHead();
+      return;
+    case Kw::GRANT:
+    case Kw::REVOKE:
+      s.kind = StmtKind::kGrant;
+      return;
+    case Kw::COMMENT:
+      CommentHead();
+      return;
+    case Kw::ANALYZE:
+    case Kw::VACUUM:
+    case Kw::LOCK:
+    case Kw::OPTIMIZE:
+    case Kw::MSCK:
+    case Kw::UNCACHE:
+    case Kw::DESCRIBE:
+    case Kw::DESC:
+    case Kw::CACHE:
+    case Kw::REFRESH:
+    case Kw::RENAME:
+      MaintenanceHead(t.keyword);
+      return;
+    case Kw::EXPLAIN:
+      ExplainHead();
+      return;
+    case Kw::UNLOAD:
+      UnloadHead();
+      return;
+    case Kw::LOAD:
+      s.kind = StmtKind::kLoad;
+      return;
+    case Kw::DO:
+      s.kind = StmtKind::kCreateRoutine;
+      s.routine_as = true;
+      return;
+    case Kw::SHOW:
+    case Kw::USE:
+      s.kind = StmtKind::kNoTables;
+      return;
+    case Kw::FETCH:
+    case Kw::MOVE:
+      s.kind = StmtKind::kNoFrom;
+      return;
+    default:
+      s.kind = StmtKind::kOther;
+      return;
+  }
+}
+
+void Scanner::ExplainHead() {
+  Stmt& s = Cur();
+  s.kind = StmtKind::kNoTables;
+  SkipWords({"ANALYZE", "ANALYSE", "VERBOSE", "EXTENDED", "COSTS", "QUERY",
+             "PLAN", "FOR", "USING", "TEXT", "JSON"});
+  if (Peek().IsPunct('(')) {
+    Take();
+    SkipParens();
+  }
+  if (Peek().Is(Kw::FORMAT)) {
+    Take();
+    Take();
+  }
+  const Token& next = Peek();
+  if (next.type == TokenType::kEnd || next.IsPunct(';')) return;
+  s.kind = StmtKind::kNone;
+  s.head = Kw::kNone;
+  const Token t = Take();
+  DispatchHead(t);
+  out_.statements[s.index].kind = KeywordLowerName(Kw::EXPLAIN);
+}
+
+void Scanner::OnStatementKeyword(const Token& t, bool& handled) {
+  Stmt& s = Cur();
+  Frame& f = Top();
+  handled = true;
+  switch (s.kind) {
+    case StmtKind::kNoTables:
+      return;
+    case StmtKind::kNoFrom:
+      if (t.Is(Kw::FROM)) return;
+      break;
+    case StmtKind::kQuery:
+      if (t.Is(Kw::INSERT) && s.from_first) {
+        InsertHead();
+        return;
+      }
+      break;
+    case StmtKind::kInsert:
+      if (t.Is(Kw::INSERT) && s.from_first) {
+        InsertHead();
+        return;
+      }
+      if (t.Is(Kw::INTO) && (s.insert_all || s.output_seen)) {
+        AddTarget(RefRole::kWrite, RefClause::kInto, false);
+        f.clause = RefClause::kInto;
+        f.mode = Mode::kNone;
+        return;
+      }
+      if (t.Is(Kw::ON)) s.on_seen = true;
+      if (t.Is(Kw::OUTPUT)) s.output_seen = true;
+      if (t.Is(Kw::UPDATE)) return;
+      break;
+    case StmtKind::kUpdate:
+      if (t.Is(Kw::SET) && s.update_list) {
+        s.update_list = false;
+        f.clause = RefClause::kSet;
+        f.mode = Mode::kSetTarget;
+        return;
+      }
+      if (t.IsPunct(',') && f.clause == RefClause::kSet &&
+          f.mode == Mode::kNone) {
+        f.mode = Mode::kSetTarget;
+        return;
+      }
+      if (OnOutputInto(t)) return;
+      break;
+    case StmtKind::kDelete:
+      if (t.Is(Kw::USING) && !s.using_seen && !Peek().IsPunct('(') &&
+          f.clause != RefClause::kJoin && f.mode != Mode::kCondition) {
+        s.using_seen = true;
+        f.clause = RefClause::kUsing;
+        f.mode = Mode::kItem;
+        return;
+      }
+      if (OnOutputInto(t)) return;
+      break;
+    case StmtKind::kMerge:
+      if (t.Is(Kw::USING) && !s.using_seen) {
+        s.using_seen = true;
+        f.clause = RefClause::kUsing;
+        f.mode = Mode::kItem;
+        return;
+      }
+      if (t.Is(Kw::INSERT) || t.Is(Kw::UPDATE) || t.Is(Kw::DELETE)) return;
+      if (t.Is(Kw::SET)) {
+        f.clause = RefClause::kSet;
+        f.mode = Mode::kNone;
+        return;
+      }
+      if (OnOutputInto(t)) return;
+      break;
+    case StmtKind::kCreate:
+      if (OnCreateKeyword(t)) return;
+      break;
+    case StmtKind::kCreateIndex:
+      if (t.Is(Kw::ON)) {
+        AddTarget(RefRole::kDdl, RefClause::kOther, false);
+        s.kind = StmtKind::kOther;
+        return;
+      }
+      break;
+    case StmtKind::kCreateRoutine:
+      if (OnRoutineKeyword(t)) return;
+      break;
+    case StmtKind::kAlter:
+      if (OnAlterKeyword(t)) return;
+      break;
+    case StmtKind::kCopy:
+      if (OnCopyKeyword(t)) return;
+      break;
+    case StmtKind::kGrant:
+      if (t.Is(Kw::TO) || t.Is(Kw::FROM)) {
+        s.to_seen = true;
+        return;
+      }
+      if (t.Is(Kw::ON) && !s.to_seen) {
+        GrantOn();
+        return;
+      }
+      if (!s.to_seen) return;
+      break;
+    case StmtKind::kLoad:
+      if (t.Is(Kw::INPATH) || t.Is(Kw::INFILE)) {
+        AddTarget(RefRole::kRead, RefClause::kOther, false);
+        return;
+      }
+      if (t.Is(Kw::INTO)) {
+        SkipWords({"TABLE"});
+        AddTarget(RefRole::kWrite, RefClause::kInto, false);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  handled = false;
+}
+
+}  // namespace sqltables::refs

@@ -1,0 +1,288 @@
+// Statement boundaries: where a statement starts and ends (a GO line, a
+// DELIMITER line, a word that begins the next statement where the script
+// leaves out the ";"), what its end decides (the roles of its targets, the
+// body it leaves to read), and reading it again when a string literal ran
+// to the end of the script.
+#include "references/scanner/scanner.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "references/scanner/bounds.h"
+#include "references/scanner/tokens.h"
+#include "references/scanner/words.h"
+
+namespace sqltables::refs {
+
+bool Scanner::IsGoLine(const Token& t) {
+  if (!t.line_start) return false;
+  for (char c : lexer_.RestOfLine(t.end)) {
+    if (c != ' ' && c != '\t' && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+void Scanner::SetDelimiterLine(const Token& t) {
+  std::string_view rest = lexer_.RestOfLine(t.end);
+  const std::size_t line_end = t.end + rest.size();
+  std::size_t i = 0;
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+  std::size_t j = i;
+  while (j < rest.size() && rest[j] != ' ' && rest[j] != '\t') ++j;
+  if (j > i) {
+    delimiter_ = rest.substr(i, j - i);
+    if (delimiter_ == ";") delimiter_ = {};
+    lexer_.SetDelimiter(rest.substr(i, j - i));
+  }
+  Unread();
+  lexer_.Seek(line_end, lexer_.Limit());
+}
+
+void Scanner::StartStatement(const Token& t) {
+  Stmt s;
+  s.index = static_cast<std::uint32_t>(out_.statements.size());
+  s.begin = t.begin;
+  s.ref_mark = static_cast<std::uint32_t>(out_.references.size());
+  s.diag_mark = static_cast<std::uint32_t>(out_.diagnostics.size());
+  s.cte_mark = static_cast<std::uint32_t>(out_.ctes.size());
+  s.item_mark = static_cast<std::uint32_t>(items_.size());
+  s.visible_mark = static_cast<std::uint32_t>(visible_.size());
+  s.target_mark = static_cast<std::uint32_t>(targets_.size());
+  s.qualifier_mark = static_cast<std::uint32_t>(qualifiers_.size());
+  s.frame = static_cast<std::uint32_t>(frames_.size());
+  const Body* body = bodies_.empty() ? nullptr : &bodies_.back();
+  std::uint32_t depth = body ? body->depth : 0;
+  bool routine = body && body->routine;
+  bool trigger = false;
+  for (std::size_t i = body ? body->block_mark : 0; i < blocks_.size(); ++i) {
+    depth += blocks_[i].routine;
+    routine = routine || blocks_[i].routine;
+    trigger = trigger || blocks_[i].trigger;
+  }
+  s.depth = depth;
+  s.in_routine = routine;
+  s.in_trigger = trigger;
+  stmts_.push_back(s);
+
+  Frame f;
+  f.kind = FrameKind::kStatement;
+  f.depth = depth;
+  f.stmt_level = true;
+  f.cte_mark = s.visible_mark;
+  f.item_mark = s.item_mark;
+  f.ref_mark = s.ref_mark;
+  f.open = t.begin;
+  frames_.push_back(f);
+
+  StatementInfo info;
+  info.offset = t.begin;
+  info.first_cte = out_.ctes.size();
+  out_.statements.push_back(info);
+}
+
+void Scanner::FinishStatement(std::size_t end) {
+  Stmt& s = Cur();
+  while (frames_.size() > s.frame + 1) {
+    Diagnose(frames_.back().open, "unclosed parenthesis");
+    Pop();
+  }
+  ResolveTargets();
+  auto& refs = out_.references;
+  if (s.create_target >= 0) {
+    refs[s.create_target].role = s.has_query ? RefRole::kWrite : RefRole::kDdl;
+  }
+  if (s.alter_target >= 0 && s.has_query) {
+    refs[s.alter_target].role = RefRole::kWrite;
+  }
+  StatementInfo& info = out_.statements[s.index];
+  info.length = end > info.offset ? end - info.offset : 0;
+  info.cte_count = out_.ctes.size() - info.first_cte;
+  if (s.has_body && s.body_language_ok && bodies_.size() < kMaxBodyDepth) {
+    pending_body_ = true;
+    pending_begin_ = s.body_begin;
+    pending_end_ = s.body_end;
+    pending_depth_ = s.depth + 1;
+  }
+  last_was_routine_ = s.kind == StmtKind::kCreateRoutine || s.head == Kw::DECLARE;
+  frames_.pop_back();
+  items_.resize(s.item_mark);
+  visible_.resize(s.visible_mark);
+  targets_.resize(s.target_mark);
+  qualifiers_.resize(s.qualifier_mark);
+  stmts_.pop_back();
+}
+
+// Reads a statement again from its start with backslash escapes in string
+// literals, after one ran to the end of the script without them.
+void Scanner::Restart() {
+  const Stmt s = Cur();
+  frames_.resize(s.frame);
+  items_.resize(s.item_mark);
+  visible_.resize(s.visible_mark);
+  targets_.resize(s.target_mark);
+  qualifiers_.resize(s.qualifier_mark);
+  out_.references.resize(s.ref_mark);
+  out_.diagnostics.resize(s.diag_mark);
+  out_.ctes.resize(s.cte_mark);
+  cte_defs_.resize(s.cte_mark);
+  out_.statements.resize(s.index);
+  stmts_.pop_back();
+  Unread();
+  lexer_.Seek(s.begin, lexer_.Limit());
+  lexer_.SetBackslashEscapes(true);
+  lexer_.ClearStringRanToEnd();
+  restart_pending_ = false;
+}
+
+// A word at parenthesis depth 0 that begins the next statement, where a
+// script omits the ";".
+bool Scanner::EndsBefore(const Token& t) {
+  if (t.type != TokenType::kWord) return false;
+  const Stmt& s = Cur();
+  const Frame& f = Top();
+  if (s.kind == StmtKind::kNone) return false;
+  if (f.mode == Mode::kAfterCte || f.mode == Mode::kCteName) return false;
+  const Kw k = t.keyword;
+  if (k == Kw::SELECT || k == Kw::WITH) {
+    if (s.wants_query || (s.kind == StmtKind::kGrant && !s.to_seen)) {
+      return false;
+    }
+    if (IsSetOperator(prev_.keyword) || prev_.Is(Kw::ALL) ||
+        prev_.Is(Kw::DISTINCT) || prev_.Is(Kw::AS) || prev_.Is(Kw::FOR) ||
+        prev_.IsPunct('(')) {
+      return false;
+    }
+    if (s.kind == StmtKind::kCreate && !s.has_query) return false;
+    if (s.from_first && !s.has_query) return false;
+    if (k == Kw::WITH) {
+      if (f.mode == Mode::kAfterItem || f.mode == Mode::kAfterAlias) {
+        return false;
+      }
+      return const_cast<Scanner*>(this)->AtCteStart() &&
+             (Peek().Is(Kw::RECURSIVE) || Peek().keyword == Kw::kNone);
+    }
+    return true;
+  }
+  if (!(KeywordFlags(k) & kStarts)) return false;
+  switch (prev_.keyword) {
+    case Kw::ON: case Kw::FOR: case Kw::KEY: case Kw::THEN: case Kw::DO:
+    case Kw::OR: case Kw::OF: case Kw::BEFORE: case Kw::AFTER: case Kw::WITH:
+      return false;
+    case Kw::AS:
+      if (s.kind != StmtKind::kCreateRoutine) return false;
+      break;
+    default:
+      break;
+  }
+  if (prev_.IsPunct(',') || IsWord(prev_, "INSTEAD") || IsWord(prev_, "SHARE")) {
+    return false;
+  }
+  if (s.kind == StmtKind::kGrant && !s.to_seen) return false;
+  if (s.from_first && k == Kw::INSERT) return false;
+  if (s.kind == StmtKind::kInsert && k == Kw::UPDATE && s.on_seen) return false;
+  if (s.kind == StmtKind::kCreate && s.trigger && !s.on_seen) return false;
+  if (s.kind == StmtKind::kAlter && k != Kw::CREATE && k != Kw::INSERT &&
+      k != Kw::UPDATE && k != Kw::DELETE && k != Kw::MERGE) {
+    return t.line_start && (Peek().Is(Kw::TABLE) || Peek().Is(Kw::VIEW));
+  }
+  return true;
+}
+
+// UPDATE, DELETE and MERGE targets: an alias of an item of the statement's
+// own FROM or USING list stands for that item's table; a CTE may stand for
+// the one table its body reads.
+void Scanner::ResolveTargets() {
+  Stmt& s = Cur();
+  auto& refs = out_.references;
+  if (s.kind == StmtKind::kUpdate) ResolveUpdateList();
+  std::vector<std::int32_t>& drop = dropped_;
+  drop.clear();
+  const std::size_t targets = std::min(targets_.size(), s.target_mark + kLookBack);
+  for (std::size_t i = s.target_mark; i < targets; ++i) {
+    const std::int32_t t = targets_[i];
+    const Reference target = refs[t];
+    if (target.kind == RefKind::kCte) {
+      const std::int32_t def = FindCte(target.text);
+      if (def >= 0 && cte_defs_[def].single_table >= 0) {
+        Reference table = refs[cte_defs_[def].single_table];
+        table.role = RefRole::kWrite;
+        table.statement = target.statement;
+        table.clause = target.clause;
+        table.depth = target.depth;
+        refs.push_back(table);
+        Diagnose(target.offset,
+                 "a CTE is written: the table its body reads is written");
+      }
+      continue;
+    }
+    if (target.kind != RefKind::kTable || s.kind == StmtKind::kMerge) continue;
+    const std::size_t from = std::max<std::size_t>(
+        s.item_mark, items_.size() > kLookBack ? items_.size() - kLookBack : 0);
+    for (std::size_t j = from; j < items_.size(); ++j) {
+      const Item& item = items_[j];
+      if (!item.stmt_level || item.ref == t) continue;
+      const bool by_alias = !item.alias.empty() && SameIdent(item.alias, target.text);
+      const bool by_name = item.alias.empty() && item.ref >= 0 &&
+                           SameIdent(refs[item.ref].text, target.text);
+      if (!by_alias && !by_name) continue;
+      if (item.ref >= 0) refs[item.ref].role = RefRole::kWrite;
+      drop.push_back(t);
+      break;
+    }
+  }
+  if (drop.empty()) return;
+  std::sort(drop.begin(), drop.end());
+  std::size_t w = drop.front();
+  std::size_t d = 0;
+  for (std::size_t r = drop.front(); r < refs.size(); ++r) {
+    if (d < drop.size() && static_cast<std::size_t>(drop[d]) == r) {
+      ++d;
+      continue;
+    }
+    refs[w++] = refs[r];
+  }
+  refs.resize(w);
+}
+
+// UPDATE a JOIN b SET a.x = ...: the items that assignments qualify are
+// written, or the first item when none is qualified; a single item is the
+// target.
+void Scanner::ResolveUpdateList() {
+  Stmt& s = Cur();
+  auto& refs = out_.references;
+  std::size_t count = 0;
+  std::size_t first = 0;
+  for (std::size_t j = s.item_mark; j < items_.size(); ++j) {
+    if (!items_[j].target_list) continue;
+    if (count++ == 0) first = j;
+  }
+  if (count == 0) return;
+  if (count == 1) {
+    const Item& item = items_[first];
+    if (item.ref < 0) return;
+    refs[item.ref].role = RefRole::kWrite;
+    items_[first].stmt_level = false;  // a target, not a FROM item
+    targets_.push_back(item.ref);
+    return;
+  }
+  bool any = false;
+  const std::size_t last = std::min(items_.size(), first + kLookBack);
+  for (std::size_t j = first; j < last; ++j) {
+    const Item& item = items_[j];
+    if (!item.target_list || item.ref < 0) continue;
+    const std::string_view name = item.alias.empty() ? item.last : item.alias;
+    for (std::size_t q = s.qualifier_mark; q < qualifiers_.size(); ++q) {
+      if (SameIdent(qualifiers_[q], name)) {
+        refs[item.ref].role = RefRole::kWrite;
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any && items_[first].ref >= 0) refs[items_[first].ref].role = RefRole::kWrite;
+}
+
+}  // namespace sqltables::refs
