@@ -54,7 +54,10 @@ class GettablesTool : public ::testing::Test {
                 const std::string& out = "") {
     const std::string in = WriteFile("stdin", input);
     const fs::path out_path = out.empty() ? dir_ / "stdout" : fs::path(out);
-    const std::string command = "cd '" + dir_.string() + "' && '" GETTABLES_PATH
+    const std::string limit =
+        memory_limit_kb_ > 0 ? "ulimit -v " + std::to_string(memory_limit_kb_) + " && "
+                             : "";
+    const std::string command = limit + "cd '" + dir_.string() + "' && '" GETTABLES_PATH
                                 "' " + args + " <'" + in + "' >'" +
                                 out_path.string() + "' 2>'" +
                                 (dir_ / "stderr").string() + "'";
@@ -67,6 +70,7 @@ class GettablesTool : public ::testing::Test {
   }
 
   fs::path dir_;
+  long memory_limit_kb_ = 0;  // the address space Run allows, when set
 };
 
 std::string ToLf(std::string_view text) {
@@ -349,10 +353,48 @@ TEST_F(GettablesTool, ClosedPipeEndsWithoutSuccess) {
 }
 
 TEST_F(GettablesTool, RepeatReportsTheTime) {
-  const RunResult r = Run("--repeat 3", "select * from t");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "t\n");
-  EXPECT_TRUE(MatchesDigits(r.err, "3 x GetTables - time:99:99.999\n")) << r.err;
+  struct Case {
+    const char* args;
+    const char* out;
+    const char* err;  // 9 for any digit
+  };
+  for (const Case& c : {
+           Case{"--repeat 3", "t\n", "3 x GetTables - time:99:99.999\n"},
+           Case{"--all --repeat 3", "read\tt\n",
+                "3 x FindReferences - time:99:99.999\n"},
+       }) {
+    const RunResult r = Run(c.args, "select * from t");
+    EXPECT_EQ(r.status, 0) << c.args;
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_TRUE(MatchesDigits(r.err, c.err)) << c.args << ": " << r.err;
+  }
+}
+
+// An input larger than the memory the process may have is reported like an
+// unreadable one, in every mode, and the inputs after it are still done.
+TEST_F(GettablesTool, InputBeyondTheMemoryLimitIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more address space "
+                  "than the limit allows";
+#endif
+  memory_limit_kb_ = 64 * 1024;
+  WriteFile("a.sql", "select * from t");
+  // One statement of 100 MB, no NUL in it; /dev/zero never ends.
+  WriteFile("big.sql", std::string(100 << 20, 'x'));
+  struct Case {
+    const char* mode;
+    const char* input;
+  };
+  for (const Case& c : {Case{"", "/dev/zero"}, Case{"--raw", "big.sql"},
+                        Case{"--all", "/dev/zero"}, Case{"-0", "big.sql"},
+                        Case{"--all --json -0", "big.sql"}}) {
+    const std::string args = std::string(c.mode) + " -j 1 " + c.input;
+    const RunResult r = Run(args + " a.sql");
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err, "gettables: "s + c.input + ": Cannot allocate memory\n")
+        << args;
+    EXPECT_NE(r.out.find('t'), std::string::npos) << args << ": " << r.out;
+  }
 }
 
 TEST_F(GettablesTool, BadUsageExitsWithTwo) {
@@ -362,6 +404,11 @@ TEST_F(GettablesTool, BadUsageExitsWithTwo) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
     EXPECT_NE(r.err.find("Usage: gettables"), std::string::npos) << args;
+  }
+  // A value that is no number is told as such, not as out of range.
+  for (const char* args : {"-j x", "--repeat abc"}) {
+    const RunResult r = Run(args, "select * from t");
+    EXPECT_EQ(r.err.find("range"), std::string::npos) << args << ": " << r.err;
   }
 }
 

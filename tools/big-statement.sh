@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 size_mb=${1:-256}
 tool=${GETTABLES:-build/src/cli/gettables}
 file=$(mktemp /tmp/gettables-big.XXXXXX)
-trap 'rm -f "$file"' EXIT
+result=$(mktemp /tmp/gettables-big-out.XXXXXX)
+trap 'rm -f "$file" "$result"' EXIT
 
 python3 - "$file" "$size_mb" <<'PY'
 import sys
@@ -27,12 +28,11 @@ PY
 bytes=$(stat -c %s "$file")
 status=0
 for mode in "" --raw --all; do
-  out=$( { /usr/bin/time -f "%e %M" "$tool" $mode "$file" >/tmp/gettables-big.out; } 2>&1 )
+  out=$( { /usr/bin/time -f "%e %M" "$tool" $mode "$file" >"$result"; } 2>&1 )
   read -r seconds peak_kb <<<"$out"
   ratio=$(python3 -c "print(f'{$peak_kb * 1024 / $bytes:.2f}')")
-  echo "gettables ${mode:-(text)} on $size_mb MB: ${seconds}s, peak ${peak_kb} KB (${ratio} x the statement), result: $(tr '\r\n' '  ' </tmp/gettables-big.out)"
+  echo "gettables ${mode:-(text)} on $size_mb MB: ${seconds}s, peak ${peak_kb} KB (${ratio} x the statement), result: $(tr '\r\n' '  ' <"$result")"
   python3 -c "import sys; sys.exit(0 if $peak_kb * 1024 <= 6 * $bytes else 1)" || {
     echo "peak memory above six times the statement" >&2; status=1; }
 done
-rm -f /tmp/gettables-big.out
 exit $status

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  build-essential cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev rapidjson-dev
   qt6-base-dev qt6-base-dev-tools libxcb1-dev
   xvfb xauth fonts-liberation fonts-wine
@@ -29,6 +29,6 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
+echo "deps.sh: updating the package lists, then installing ${#missing[@]} packages: ${missing[*]}" >&2
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

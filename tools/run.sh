@@ -2,7 +2,9 @@
 # Builds the project and starts the window "SQL Tables".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/build.sh >/dev/null
+# The build shows its progress on standard error, the window its own output.
+echo "run.sh: building in build/ (the first time installs packages and takes a few minutes)" >&2
+bash tools/build.sh >&2
 # Without a display the program says so in one line, names the command-line
 # tool and exits with status 1; here that tool is the one just built.
 set +e

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <csignal>
 #include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -43,23 +45,28 @@ void Write(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
-// Sets `result` to the table list of `statement`, extracted `repeat` times;
-// reports the time on standard error when asked to.
-void Extract(std::string_view statement, const Options& options,
-             std::string& result) {
+// Runs `extract` once, or with --repeat N times and reports the time on
+// standard error as "N x WHAT - time:mm:ss.zzz".
+template <typename Extraction>
+void Timed(const Options& options, const char* what, Extraction extract) {
   if (!options.timed) {
-    sqltables::GetTables(statement, 0, result);
+    extract();
     return;
   }
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  for (int i = 0; i < options.repeat; ++i) {
-    sqltables::GetTables(statement, 0, result);
-  }
+  for (int i = 0; i < options.repeat; ++i) extract();
   const auto elapsed =
       std::chrono::round<std::chrono::milliseconds>(Clock::now() - start);
-  std::fprintf(stderr, "%d x GetTables - time:%s\n", options.repeat,
+  std::fprintf(stderr, "%d x %s - time:%s\n", options.repeat, what,
                sqltables::FormatElapsed(elapsed.count()).c_str());
+}
+
+// Sets `result` to the table list of `statement`.
+void Extract(std::string_view statement, const Options& options,
+             std::string& result) {
+  Timed(options, "GetTables",
+        [&] { sqltables::GetTables(statement, 0, result); });
 }
 
 // Appends the table references of `script` to `out`, as text lines or one
@@ -67,7 +74,8 @@ void Extract(std::string_view statement, const Options& options,
 void AppendReferences(std::string_view script, const Options& options,
                       const sqltables::cli::InputName& name, std::string& out) {
   thread_local sqltables::ScriptReferences refs;  // reused across a batch
-  sqltables::FindReferences(script, refs);
+  Timed(options, "FindReferences",
+        [&] { sqltables::FindReferences(script, refs); });
   if (options.json) {
     sqltables::cli::AppendReferencesJson(name, refs, out);
   } else {
@@ -136,28 +144,37 @@ bool ProcessFiles(const Options& options) {
   for (const std::string& path : options.files) {
     Input input(options.null_separated);
     long record = 0;
-    if (!input.Open(path)) {
-      // told below
-    } else if (options.null_separated) {
-      // Read in runs of statements, which the threads split.
-      while (input.NextRun(statement)) {
-        record += runner.AddRun(statement, path, record);
-      }
-    } else {
-      while (input.Next(statement)) {
-        if (headers) {
-          const std::string name = path == "-" ? "standard input" : path;
-          runner.AddInOrder([header = (first ? "==> " : "\n==> ") + name +
-                                      " <==\n"] { Write(header); });
+    std::string error;
+    try {
+      if (!input.Open(path)) {
+        // told below
+      } else if (options.null_separated) {
+        // Read in runs of statements, which the threads split.
+        while (input.NextRun(statement)) {
+          record += runner.AddRun(statement, path, record);
         }
-        first = false;
-        runner.Add(statement, path, -1);
+      } else {
+        while (input.Next(statement)) {
+          if (headers) {
+            const std::string name = path == "-" ? "standard input" : path;
+            runner.AddInOrder([header = (first ? "==> " : "\n==> ") + name +
+                                        " <==\n"] { Write(header); });
+          }
+          first = false;
+          runner.Add(statement, path, -1);
+        }
       }
+      error = input.Error();
+    } catch (const std::bad_alloc&) {
+      // A statement larger than the memory the process may have: its
+      // buffer is given back, so that the message and the other inputs
+      // can still be handled.
+      std::string().swap(statement);
+      error = std::strerror(ENOMEM);
     }
-    if (!input.Error().empty()) {
-      runner.AddInOrder([&report, message = path + ": " + input.Error()] {
-        report(message);
-      });
+    if (!error.empty()) {
+      runner.AddInOrder(
+          [&report, message = path + ": " + error] { report(message); });
     }
   }
   runner.Finish();
@@ -173,6 +190,19 @@ bool FinishOutput() {
   return true;
 }
 
+// A check that a value is written in decimal digits, so that "-j x" says
+// what is wrong with it before the range is checked.
+CLI::Validator WholeNumber() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        const bool digits =
+            !value.empty() && value.find_first_not_of("0123456789") ==
+                                  std::string::npos;
+        return digits ? "" : value + " is not a whole number";
+      },
+      "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,7 +216,9 @@ int main(int argc, char** argv) {
       "when\nFILE is -, standard input is read. By default the input's line "
       "breaks (LF, CR\nLF, a lone CR) become CR LF before the extraction and "
       "the result is\nwritten with LF; --all reads the bytes as they are.\n\nExit status: 0 on success, 1 when an input could "
-      "not be read or the\noutput could not be written, 2 on bad usage.");
+      "not be read or the\noutput could not be written, 2 on bad usage; "
+      "a reader of the output that\ngoes away ends the tool by SIGPIPE "
+      "(141 in the shell).");
   app.add_option("FILE", options.files, "Input files (default: -)")
       ->type_name("");
   app.add_flag("--raw", options.raw,
@@ -205,14 +237,17 @@ int main(int argc, char** argv) {
                "their role, kind, parts, offsets and clause,\n"
                "and diagnostics");
   app.add_option("--repeat", options.repeat,
-                 "Extract N times per statement, write the\n"
+                 "Extract N times per statement (with --all,\n"
+                 "find the references N times), write the\n"
                  "result once, report the time on stderr")
       ->type_name("N")
+      ->check(WholeNumber())
       ->check(CLI::Range(1, INT_MAX).description(""));
   app.add_option("-j,--jobs", options.jobs,
-                 "Extract on N threads (default: one per\n"
-                 "processor); the output stays in order")
+                 "Extract on N threads, 1 to 1024 (default:\n"
+                 "one per processor); the output stays in order")
       ->type_name("N")
+      ->check(WholeNumber())
       ->check(CLI::Range(1, 1024).description(""));
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
