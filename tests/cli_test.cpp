@@ -57,8 +57,8 @@ class GettablesTool : public ::testing::Test {
     const std::string limit =
         memory_limit_kb_ > 0 ? "ulimit -v " + std::to_string(memory_limit_kb_) + " && "
                              : "";
-    const std::string command = limit + "cd '" + dir_.string() + "' && '" GETTABLES_PATH
-                                "' " + args + " <'" + in + "' >'" +
+    const std::string command = limit + "cd '" + dir_.string() + "' && " +
+                                wrapper_ + " '" GETTABLES_PATH "' " + args + " <'" + in + "' >'" +
                                 out_path.string() + "' 2>'" +
                                 (dir_ / "stderr").string() + "'";
     const int raw = std::system(command.c_str());
@@ -71,6 +71,7 @@ class GettablesTool : public ::testing::Test {
 
   fs::path dir_;
   long memory_limit_kb_ = 0;  // the address space Run allows, when set
+  std::string wrapper_;       // shell words Run puts before the tool
 };
 
 std::string ToLf(std::string_view text) {
@@ -294,6 +295,23 @@ TEST_F(GettablesTool, ThreadsChangeNothingButTheSpeed) {
 
 // Statements are read in runs of about a megabyte: one longer than a run,
 // and one split across two, come out as when read alone.
+// Records travel in batches of bounded size whatever the reads hold: the
+// peak memory does not grow with the number of records in flight.
+TEST_F(GettablesTool, ManyRecordsInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory is not the tool's";
+#endif
+  std::string batch;
+  for (int i = 0; i < 8'000'000; ++i) batch += "x\0"s;
+  wrapper_ = "/usr/bin/time -o peak_kb -f %M";
+  for (const char* args : {"-0 --raw -j 8", "--all --json -0 -j 8"}) {
+    const RunResult r = Run(args, batch, "/dev/null");
+    EXPECT_EQ(r.status, 0) << args;
+    const long peak_kb = std::stol(ReadFile(dir_ / "peak_kb"));
+    EXPECT_LT(peak_kb, 64 * 1024) << args;
+  }
+}
+
 TEST_F(GettablesTool, NullSeparatedStatementsAcrossReads) {
   const std::string longer = "select * from t1, " + std::string(3 << 20, ' ') +
                              "t2 where " + std::string(1 << 20, 'x');

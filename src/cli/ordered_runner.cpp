@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace sqltables::cli {
@@ -38,7 +39,10 @@ void ForEachRecord(std::string_view run, Visit&& visit) {
 
 struct OrderedRunner::Batch {
   std::string records;  // the records, end to end
-  // Where each record lies in `records`, and where it came from.
+  // A run read whole, shared by the batches its records were split into;
+  // in place of `records` when set.
+  std::shared_ptr<const std::string> run;
+  // Where each record lies in `records` (or `run`), and where it came from.
   struct Place {
     std::size_t begin;
     std::size_t end;
@@ -59,8 +63,16 @@ struct OrderedRunner::Batch {
   std::vector<Failure> failures;
   bool done = false;
 
+  std::string_view Bytes() const { return run ? *run : records; }
+
+  // The bytes of the records it holds.
+  std::size_t Size() const {
+    return places.empty() ? 0 : places.back().end - places.front().begin;
+  }
+
   void Clear() {
     records.clear();
+    run.reset();
     places.clear();
     action = nullptr;
     out.clear();
@@ -137,16 +149,25 @@ long OrderedRunner::AddRun(std::string& run, std::string_view source,
     });
     return count;
   }
-  // The run makes a batch of its own, taken whole.
+  // The run is taken whole and shared by the batches it is split into at
+  // the batch limits, as records added one by one would be: a run of a
+  // million tiny records must not make a batch of a million outputs.
   Seal();
-  Batch& batch = window_[sealed_ % window_.size()];
-  batch.first_record = records_ + 1;
-  batch.records.swap(run);
+  auto shared = std::make_shared<std::string>();
+  shared->swap(run);
   long count = 0;
-  ForEachRecord(batch.records, [&](std::size_t begin, std::size_t end) {
+  ForEachRecord(*shared, [&](std::size_t begin, std::size_t end) {
+    Batch& batch = window_[sealed_ % window_.size()];
+    if (batch.places.empty()) {
+      batch.first_record = records_ + 1;
+      batch.run = shared;
+    }
     batch.places.push_back({begin, end, source, first_index + count++});
+    ++records_;
+    if (batch.places.size() >= kBatchRecords || batch.Size() >= kBatchBytes) {
+      Seal();
+    }
   });
-  records_ += static_cast<std::uint64_t>(count);
   Seal();
   return count;
 }
@@ -221,9 +242,10 @@ void OrderedRunner::WriteDone(bool wait) {
 // Converts the records of a batch taken from the window, and marks it done.
 void OrderedRunner::ConvertBatch(Batch& batch) {
   std::uint64_t number = batch.first_record;
+  const std::string_view records = batch.Bytes();
   for (const Batch::Place& place : batch.places) {
-    const std::string_view bytes = std::string_view(batch.records)
-                                       .substr(place.begin, place.end - place.begin);
+    const std::string_view bytes =
+        records.substr(place.begin, place.end - place.begin);
     ConvertRecord({bytes, place.source, place.index}, number++, batch.out,
                   &batch);
   }

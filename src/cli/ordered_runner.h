@@ -55,8 +55,9 @@ class OrderedRunner {
 
   // Hands in the records of `run`, each ended by a NUL byte (the last one
   // maybe not), numbered from `first_index` there; returns how many there
-  // were. The bytes are taken as for Add, without a copy: reading in runs
-  // keeps the thread that reads from copying every byte.
+  // were. The bytes are taken as for Add, without a copy (reading in runs
+  // keeps the thread that reads from copying every byte), and travel in
+  // batches of the same limits as records added one by one.
   long AddRun(std::string& run, std::string_view source, long first_index);
 
   // Runs `action` on this thread once the outputs of every record added
