@@ -21,13 +21,9 @@ std::string DeepestStatement() {
   return statement + "t";
 }
 
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-// Instrumented and unoptimised frames are several times larger.
-constexpr std::size_t kStackSize = 16 << 20;
-#else
-// The usual main-thread stack on the desktop the window was designed for.
-constexpr std::size_t kStackSize = 1 << 20;
-#endif
+// The smallest stack a host may give its threads (musl's default is
+// 128 KB); the nesting lives on the heap, so instrumented frames fit too.
+constexpr std::size_t kStackSize = 128 << 10;
 constexpr unsigned char kPaint = 0xA5;
 
 struct DeepRun {

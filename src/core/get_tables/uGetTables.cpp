@@ -1,6 +1,9 @@
 // The extraction in a few linear passes: the statement is normalised once,
 // the FROM remainder is copied out of it, nested selects are replaced in one
-// left-to-right sweep, and the items are split in one streamed pass.
+// left-to-right sweep, and the items are split in one streamed pass. A
+// nested select is extracted as a level of its own; the levels are kept on
+// the heap, not the call stack, so that no nesting can exhaust a thread's
+// stack, however small.
 #include "uGetTables.h"
 
 #include <array>
@@ -51,6 +54,16 @@ struct CallState {
   std::string scratch;
   std::string nested_result;
   std::string piece;
+  // The level's place in the extraction: its depth, where its table list
+  // goes, and the level whose nested select it is (null for the outermost).
+  int depth = 0;
+  std::string* result = nullptr;
+  CallState* parent = nullptr;
+  // The sweep over the nested selects (NextNestedSelect): the done part
+  // [0, w) and the unread part [r, end) of the copies; from `own` on they
+  // hold the remainder's bytes as taken, `grown` bytes further on; `end` is
+  // where the nested select being extracted ends.
+  std::size_t w = 0, r = 0, own = 0, grown = 0, end = 0;
   // Where the FROM remainder begins in the normalised statement.
   std::size_t remainder_begin = 0;
 
@@ -92,18 +105,6 @@ class StatePool {
 };
 
 thread_local StatePool pool;
-
-class PooledState {
- public:
-  PooledState() : state_(pool.Enter()) {}
-  ~PooledState() { pool.Leave(state_); }
-  PooledState(const PooledState&) = delete;
-  PooledState& operator=(const PooledState&) = delete;
-  CallState& operator*() { return state_; }
-
- private:
-  CallState& state_;
-};
 
 int NextDepth(int depth) {
   return static_cast<int>(static_cast<unsigned>(depth) + 1u);
@@ -342,9 +343,6 @@ struct NestedSource {
   std::size_t offset = 0;
 };
 
-void Extract(std::string_view statement, int depth, std::string& result,
-             NestedSource source = {});
-
 // Puts the piece made of the nested result in place of the bytes [w, e) of
 // the copies, whose unread part begins at e; it and the few done bytes
 // before it become the front of the unread part. Updates w and r; returns
@@ -375,53 +373,62 @@ void Extract(std::string_view statement, int depth, std::string& result,
   return grow;
 }
 
-// Replaces each "( select ... )" by its table list in one sweep. The copies
-// hold a done part [0, w), already searched, and an unread part [r, end).
-// After a replacement, the piece and the few done bytes before it move back
-// to the front of the unread part, so that every pattern the piece completes
-// is still found, as a search from the start would find it.
-void ExpandNestedSelects(CallState& state, int depth) {
+// The sweep that replaces each "( select ... )" by its table list. The
+// copies hold a done part [0, w), already searched, and an unread part
+// [r, end). After a replacement, the piece and the few done bytes before
+// it move back to the front of the unread part, so that every pattern the
+// piece completes is still found, as a search from the start would find
+// it. The sweep stops at each nested select for its table list to be
+// extracted (NextNestedSelect), and goes on once it is (ReplaceNestedSelect).
+
+// Moves the unread bytes up to `until` to the done part.
+void MoveToDone(CallState& state, std::size_t until) {
   std::string& s = state.search;
   std::string& o = state.output;
-  std::size_t w = 0;
-  std::size_t r = 0;
-  // From `own` on the copies hold the remainder's bytes as it was taken,
-  // `grown` bytes further on; before it, pieces moved them.
-  std::size_t own = 0;
-  std::size_t grown = 0;
-  auto move_to_done = [&](std::size_t until) {
-    if (w != r) {
-      std::memmove(s.data() + w, s.data() + r, until - r);
-      std::memmove(o.data() + w, o.data() + r, until - r);
-    }
-    w += until - r;
-    r = until;
-  };
-  for (;;) {
-    const std::size_t p = FindPattern(s, r, kNestedSelect);
-    if (p == std::string::npos) break;
-    if (CutAtClauseKeyword(state, r, p)) {
-      // The cut kept [0, size) of the unread layout; close the gap.
-      const std::size_t kept = s.size();
-      move_to_done(kept);
-      CutBoth(state, w);
-      return;
-    }
-    const std::size_t e = MatchingParenthesis(s, p);
-    move_to_done(p);
-    NestedSource source;
-    if (p + 1 >= own) {
-      source = {&state.statement, state.remainder_begin + (p + 1 - grown)};
-    }
-    Extract(std::string_view(o).substr(p + 1, e - p - 1), NextDepth(depth),
-            state.nested_result, source);
-    const std::size_t end = std::min(e + 1, s.size());
-    const std::size_t grow = ReplaceByPiece(state, w, r, end);
-    grown += grow;
-    own = std::max(own, end) + grow;
+  if (state.w != state.r) {
+    std::memmove(s.data() + state.w, s.data() + state.r, until - state.r);
+    std::memmove(o.data() + state.w, o.data() + state.r, until - state.r);
   }
-  move_to_done(s.size());
-  CutBoth(state, w);
+  state.w += until - state.r;
+  state.r = until;
+}
+
+// Finds the next nested select of the sweep: true with its text and where
+// it stands in the normalised statement; false, the sweep finished, when
+// there is none or a clause keyword ends the remainder first.
+bool NextNestedSelect(CallState& state, std::string_view& nested,
+                      NestedSource& source) {
+  std::string& s = state.search;
+  const std::size_t p = FindPattern(s, state.r, kNestedSelect);
+  if (p == std::string::npos) {
+    MoveToDone(state, s.size());
+    CutBoth(state, state.w);
+    return false;
+  }
+  if (CutAtClauseKeyword(state, state.r, p)) {
+    // The cut kept [0, size) of the unread layout; close the gap.
+    MoveToDone(state, s.size());
+    CutBoth(state, state.w);
+    return false;
+  }
+  const std::size_t e = MatchingParenthesis(s, p);
+  MoveToDone(state, p);
+  source = {};
+  if (p + 1 >= state.own) {
+    source = {&state.statement,
+              state.remainder_begin + (p + 1 - state.grown)};
+  }
+  nested = std::string_view(state.output).substr(p + 1, e - p - 1);
+  state.end = std::min(e + 1, s.size());
+  return true;
+}
+
+// Puts the table list of the nested select found last in its place.
+void ReplaceNestedSelect(CallState& state) {
+  const std::size_t end = state.end;
+  const std::size_t grow = ReplaceByPiece(state, state.w, state.r, end);
+  state.grown += grow;
+  state.own = std::max(state.own, end) + grow;
 }
 
 // Splits `s` after its first `b` bytes into an alias line, appended to
@@ -513,9 +520,8 @@ bool MayBeSelect(std::string_view statement) {
 }
 
 // Normalises the statement and takes its FROM remainder, cut once where it
-// holds no "("; false when it is no select or has no FROM. Kept out of
-// Extract so that the frames of deeply nested calls stay small.
-[[gnu::noinline]] bool LocateRemainder(std::string_view statement,
+// holds no "("; false when it is no select or has no FROM.
+bool LocateRemainder(std::string_view statement,
                                        NestedSource source, CallState& state,
                                        std::string& result) {
   // A nested select that is a stable stretch of its statement's normalised
@@ -547,17 +553,49 @@ bool MayBeSelect(std::string_view statement) {
   ShapeTableList(state, depth, result);
 }
 
-void Extract(std::string_view statement, int depth, std::string& result,
-             NestedSource source) {
+// Opens the level that extracts `statement` into `result`, under `parent`;
+// null, with `result` set, when the statement has no FROM remainder.
+CallState* OpenLevel(std::string_view statement, NestedSource source,
+                     int depth, std::string& result, CallState* parent) {
   if (!MayBeSelect(statement)) {
     result.clear();
-    return;
+    return nullptr;
   }
-  PooledState pooled;
-  CallState& state = *pooled;
-  if (!LocateRemainder(statement, source, state, result)) return;
-  ExpandNestedSelects(state, depth);
-  FinishTableList(state, depth, result);
+  CallState& state = pool.Enter();
+  if (!LocateRemainder(statement, source, state, result)) {
+    pool.Leave(state);
+    return nullptr;
+  }
+  state.depth = depth;
+  state.result = &result;
+  state.parent = parent;
+  state.w = state.r = state.own = state.grown = state.end = 0;
+  return &state;
+}
+
+// The innermost open level goes on with its sweep: it opens the level of
+// its next nested select, or, its sweep done, makes its table list and
+// closes, handing the list to its parent. Returns the innermost level
+// still open.
+CallState* Step(CallState& state) {
+  std::string_view nested;
+  NestedSource source;
+  while (NextNestedSelect(state, nested, source)) {
+    CallState* inner = OpenLevel(nested, source, NextDepth(state.depth),
+                                 state.nested_result, &state);
+    if (inner != nullptr) return inner;
+    ReplaceNestedSelect(state);
+  }
+  FinishTableList(state, state.depth, *state.result);
+  CallState* parent = state.parent;
+  pool.Leave(state);
+  if (parent != nullptr) ReplaceNestedSelect(*parent);
+  return parent;
+}
+
+void Extract(std::string_view statement, int depth, std::string& result) {
+  CallState* level = OpenLevel(statement, {}, depth, result, nullptr);
+  while (level != nullptr) level = Step(*level);
 }
 
 }  // namespace
