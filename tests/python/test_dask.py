@@ -58,8 +58,25 @@ def test_references_and_a_dataframe_column(client):
     found = references(db.from_sequence(LOG, npartitions=3)).compute()
     assert found == [ref for text in LOG if text is not None
                      for ref in sqltables.references(text)]
-    with pytest.raises(TypeError):
-        table_usage(LOG)
+
+def test_wrong_arguments_are_told(client):
+    frame = dd.from_pandas(pd.DataFrame({"query": LOG}), npartitions=1)
+    bag = db.from_sequence(LOG, npartitions=2)
+    for texts in (LOG, frame):
+        with pytest.raises(TypeError, match="texts must be"):
+            table_usage(texts)
+    with pytest.raises(TypeError, match="kinds must be"):
+        table_usage(bag, kinds=1)
+    for kinds in (["tables"], ()):
+        with pytest.raises(ValueError, match="the kinds are"):
+            table_usage(bag, kinds=kinds)
+    # A lone kind counts as itself, not as its letters.
+    assert usage_dict(table_usage(bag, kinds="table").compute()) == EXPECTED
+
+
+def test_bytearray_rows_count_with_the_others(client):
+    rows = [bytearray(t.encode()) if isinstance(t, str) else t for t in LOG]
+    assert usage_dict(table_usage(db.from_sequence(rows, npartitions=2)).compute()) == EXPECTED
 
 
 def run_example(*args):

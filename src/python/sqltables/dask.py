@@ -7,31 +7,55 @@ cluster partition by partition.
     texts = db.from_sequence(queries, npartitions=8)   # or a DataFrame column
     print(table_usage(texts).compute())                # table, role, statements
 
-Each text is a script of one or more statements; texts that are not str or
-bytes (None, NaN in a DataFrame column) are passed over.
+Each text is a script of one or more statements; texts that are not str,
+bytes or bytearray (None, NaN in a DataFrame column) are passed over.
 """
 from collections import Counter
 from functools import partial
 
 import dask.bag as db
+import dask.dataframe as dd
 import pandas as pd
 
 import sqltables
 
 USAGE_COLUMNS = ["table", "role", "statements"]
+KINDS = frozenset({"table", "cte", "function", "variable", "path", "location"})
 
 
 def _as_bag(texts):
     if isinstance(texts, db.Bag):
         return texts
-    # A Dask DataFrame column (Series) turns into a bag of its values.
-    if hasattr(texts, "to_bag"):
+    # A Dask DataFrame column (Series) turns into a bag of its values; a
+    # whole DataFrame would give rows, not texts.
+    if isinstance(texts, dd.Series):
         return texts.to_bag()
+    if isinstance(texts, dd.DataFrame):
+        raise TypeError("texts must be one column of the DataFrame, such as "
+                        "frame['query'], not the whole DataFrame")
     raise TypeError(f"texts must be a Dask Bag or Series, not {type(texts).__name__}")
 
 
+def _as_kinds(kinds):
+    # A lone kind is taken as one, not as the letters of its name.
+    if isinstance(kinds, str):
+        kinds = (kinds,)
+    try:
+        kinds = frozenset(kinds)
+    except TypeError:
+        raise TypeError(f"kinds must be a kind or an iterable of kinds, not "
+                        f"{type(kinds).__name__}") from None
+    unknown = kinds - KINDS
+    if unknown:
+        raise ValueError(f"unknown kinds {sorted(map(str, unknown))}; "
+                         f"the kinds are {sorted(KINDS)}")
+    if not kinds:
+        raise ValueError(f"kinds is empty; the kinds are {sorted(KINDS)}")
+    return kinds
+
+
 def _is_sql(text):
-    return isinstance(text, (str, bytes))
+    return isinstance(text, (str, bytes, bytearray))
 
 
 def _partition_references(texts):
@@ -49,7 +73,7 @@ def references(texts):
 
 def _as_str(name):
     # Names from bytes and from str count together.
-    return name.decode("utf-8", "replace") if isinstance(name, bytes) else name
+    return name.decode("utf-8", "replace") if isinstance(name, (bytes, bytearray)) else name
 
 
 def _partition_usage(texts, kinds):
@@ -82,8 +106,9 @@ def _usage_frame(usage):
 def table_usage(texts, kinds=("table",)):
     """A lazy pandas DataFrame (call .compute()) with one row per table and
     role: the number of statements that reference the table in that role,
-    most used first. `kinds` are the reference kinds counted."""
-    kinds = frozenset(kinds)
+    most used first. `kinds` are the reference kinds counted: one kind, or
+    an iterable of them, among KINDS."""
+    kinds = _as_kinds(kinds)
     usage = _as_bag(texts).reduction(
         partial(_partition_usage, kinds=kinds), _merge_usage,
         name="sqltables-table-usage")
