@@ -246,6 +246,16 @@ TEST_F(GettablesTool, JsonWithoutAllGivesTheTableList) {
             "\"P F\"}]}\n");
 }
 
+// JSON strings hold characters: a limit that falls inside one falls before
+// it, where the raw bytes keep half of it.
+TEST_F(GettablesTool, JsonCutsNoCharacterInHalf) {
+  const std::string before = "select * from a b " + std::string(254, 'x');
+  const std::string json = Run("--json --raw", before + "\xC3\xA9").out;
+  EXPECT_EQ(json, Run("--json --raw", before).out);
+  EXPECT_EQ(json.find("\\ufffd"), std::string::npos) << json;
+  EXPECT_NE(Run("--raw", before + "\xC3\xA9").out.find("\xC3\r\n"), std::string::npos);
+}
+
 TEST_F(GettablesTool, SeveralFilesGetHeaders) {
   const std::string a = WriteFile("a.sql", "select * from t1");
   const std::string b = WriteFile("b.sql", "select * from t2, t3");

@@ -15,6 +15,7 @@
 #include "SqlFileDrop.h"
 #include "SysUtils.h"
 #include "sample_statement.h"
+#include "text/utf8.h"
 #include "uGetTables.h"
 
 using sqltables::testing::kSampleStatement;
@@ -122,6 +123,15 @@ class WindowTest : public QObject {
     form_->Memo1->moveCursor(QTextCursor::Start);
     QTest::mouseClick(form_->Button7, Qt::LeftButton);
     QVERIFY(!form_->Memo1->document()->isModified());
+  }
+
+  // An alias of more than 255 bytes is cut before its last character, not
+  // inside it: the box shows no replacement character.
+  void noCharacterIsCutInHalf() {
+    const std::string alias(254, 'x');
+    form_->Memo2->SetText("select * from a b " + alias + "\xC3\xA9");
+    QTest::mouseClick(form_->Button7, Qt::LeftButton);
+    QCOMPARE(form_->Memo1->Text(), alias + "\r\n//a b=" + alias + "\r\n");
   }
 
   void everyLineBreakReachesTheExtractionAsCrLf() {
@@ -364,9 +374,11 @@ class WindowTest : public QObject {
       ShownMessage shown;
       CloseNextMessageBox(shown);
       QTest::mouseClick(form_->Button8, Qt::LeftButton);
-      // The box shows the result's bytes as UTF-8: a character that the
-      // 255-byte alias cap cuts in two shows as U+FFFD.
-      const std::string result = sqltables::GetTables(form_->Memo2->Text());
+      // The box shows the result's bytes as UTF-8, less what is left of a
+      // character that the 255-byte alias cap cuts in two; what was no
+      // UTF-8 in the input shows as U+FFFD.
+      std::string result = sqltables::GetTables(form_->Memo2->Text());
+      sqltables::DropCutCharacters(result);
       QCOMPARE(form_->Memo1->Text(), QString::fromStdString(result).toStdString());
     }
   }

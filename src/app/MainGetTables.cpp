@@ -5,6 +5,7 @@
 
 #include "SqlFileDrop.h"
 #include "SysUtils.h"
+#include "text/utf8.h"
 #include "uGetTables.h"
 
 TForm1* Form1 = nullptr;
@@ -37,6 +38,8 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent) {
 void TForm1::Button7Click(TObject* /*Sender*/) {
   std::string result;
   sqltables::GetTables(Memo2->Text(), 0, result);
+  // The box shows characters: none cut in half by the extraction's limits.
+  sqltables::DropCutCharacters(result);
   Memo1->SetText(result);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/elapsed_time.h"
+#include "text/utf8.h"
 #include "input.h"
 #include "json_output.h"
 #include "ordered_runner.h"
@@ -96,6 +97,8 @@ void AppendResult(std::string_view statement, const Options& options,
   if (options.json) {
     Extract(options.raw ? statement : std::string_view(ToCrLf(statement)),
             options, result);
+    // JSON strings hold characters: none cut in half by the limits.
+    sqltables::DropCutCharacters(result);
     sqltables::cli::AppendTablesJson(name, result, out);
     return;
   }

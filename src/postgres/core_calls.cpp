@@ -7,6 +7,7 @@
 
 #include "references/references.h"
 
+#include "text/utf8.h"
 #include "uGetTables.h"
 
 struct SqlTablesText {
@@ -18,6 +19,8 @@ extern "C" SqlTablesText* sqltables_get_tables(const char* sql, size_t size) {
     auto* text = new SqlTablesText;
     try {
       sqltables::GetTables(std::string_view(sql, size), 0, text->bytes);
+      // A text value holds characters: none cut in half by the limits.
+      sqltables::DropCutCharacters(text->bytes);
     } catch (...) {
       delete text;
       throw;

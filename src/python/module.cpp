@@ -8,6 +8,7 @@
 
 #include "blocks/pass_forms.h"
 #include "python_text.h"
+#include "text/utf8.h"
 #include "uGetTables.h"
 
 namespace py = pybind11;
@@ -15,22 +16,27 @@ namespace py = pybind11;
 namespace sqltables::python {
 namespace {
 
-std::string RunGetTables(std::string_view sql) {
+// The table list of `text`; for a str, no character is cut in half by the
+// extraction's byte limits (bytes keep the exact bytes).
+std::string RunGetTables(const SqlText& text) {
   std::string result;
-  py::gil_scoped_release release;
-  GetTables(sql, 0, result);
+  {
+    py::gil_scoped_release release;
+    GetTables(text.bytes, 0, result);
+  }
+  if (!text.is_bytes) DropCutCharacters(result);
   return result;
 }
 
 py::object PyGetTables(py::handle sql) {
   SqlText text = ReadSql(sql);
-  return MakeText(RunGetTables(text.bytes), text.is_bytes);
+  return MakeText(RunGetTables(text), text.is_bytes);
 }
 
 // The lines of the table list, each without its CR LF.
 py::list PyTables(py::handle sql) {
   SqlText text = ReadSql(sql);
-  std::string result = RunGetTables(text.bytes);
+  std::string result = RunGetTables(text);
   py::list lines;
   std::string_view rest = result;
   for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos;

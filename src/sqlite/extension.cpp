@@ -10,6 +10,7 @@ SQLITE_EXTENSION_INIT1
 #include <string_view>
 
 #include "references_table.h"
+#include "text/utf8.h"
 #include "uGetTables.h"
 
 namespace {
@@ -35,6 +36,8 @@ void GetTablesFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(sql) == SQLITE_BLOB) {
       sqlite3_result_blob64(context, result.data(), result.size(), SQLITE_TRANSIENT);
     } else {
+      // Text is characters: none cut in half by the extraction's limits.
+      sqltables::DropCutCharacters(result);
       sqlite3_result_text64(context, result.data(), result.size(), SQLITE_TRANSIENT,
                             SQLITE_UTF8);
     }

@@ -35,6 +35,18 @@ def test_gettables(pg):
         ["t", "{}", "{}", '{"\'unclosed "}']]
 
 
+def test_no_character_is_cut_in_half(pg):
+    # An alias and a FROM list longer than the limits, each cut inside its
+    # last character: the text ends before it, and the result can be dumped
+    # and read again.
+    alias = "select * from a b " + "x" * 254
+    from_list = "select * from " + "x" * 29981 + "é" * 9
+    for before in (alias, from_list):
+        assert pg.psql(f"select gettables($q${before}é$q$) = gettables($q${before}$q$),"
+                       f" convert_to(array_to_string(gettables($q${before}é$q$), ''),"
+                       f" 'UTF8') is not null") == [["t", "t"]]
+
+
 def test_any_text_and_a_huge_one(pg):
     # Every character the server's text can hold, in every kind of place.
     assert pg.psql("select count(gettables(s)) from (select 'select * from ' || chr(i)"

@@ -163,3 +163,18 @@ def test_the_install_command_gives_an_importable_module(tmp_path):
                          env={"PYTHONPATH": str(site)}, capture_output=True, text=True,
                          check=True).stdout
     assert out.startswith(str(site)) and out.endswith("['a', 'b c']\n")
+
+
+# The extraction's limits count bytes (an alias of 255, a FROM list of
+# 30,000); a str comes out as if they fell before a character they cut,
+# bytes keep the exact bytes.
+CUT_CASES = [("select * from a b " + "x" * 254, "é"),
+             ("select * from " + "x" * 29981 + "é" * 9, "é")]
+
+
+@pytest.mark.parametrize("before, cut", CUT_CASES)
+def test_no_character_is_cut_in_half(before, cut):
+    assert sqltables.get_tables(before + cut) == sqltables.get_tables(before)
+    assert sqltables.tables(before + cut) == sqltables.tables(before)
+    exact = sqltables.get_tables((before + cut).encode())
+    assert b"\xc3\r\n" in exact

@@ -34,6 +34,16 @@ def test_gettables_in_python(db):
         b"\xfe t\r\n",)
 
 
+def test_text_has_no_character_cut_in_half(db):
+    # The alias of more than 255 bytes is cut before its last character,
+    # which a blob keeps half of.
+    before = "select * from a b " + "x" * 254
+    text, blob = db.execute("select gettables(?), gettables(?)",
+                            (before + "é", (before + "é").encode())).fetchone()
+    assert text == db.execute("select gettables(?)", (before,)).fetchone()[0]
+    assert blob.endswith(b"\xc3\r\n")
+
+
 def test_the_shell_loads_it(db, tmp_path):
     out = subprocess.run(
         ["sqlite3", tmp_path / "log.db", f".load {EXTENSION}",
