@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "blocks/pass_forms.h"
 #include "python_text.h"
@@ -16,15 +17,19 @@ namespace py = pybind11;
 namespace sqltables::python {
 namespace {
 
-// The table list of `text`; for a str, no character is cut in half by the
-// extraction's byte limits (bytes keep the exact bytes).
+// For a str, no character is cut in half by the extraction's byte limits
+// (bytes keep the exact bytes).
+void FinishText(const SqlText& text, std::string& result) {
+  if (!text.is_bytes) DropCutCharacters(result);
+}
+
 std::string RunGetTables(const SqlText& text) {
   std::string result;
   {
-    py::gil_scoped_release release;
+    ReleaseGilFrom release(text.bytes.size(), kReleaseGilForTables);
     GetTables(text.bytes, 0, result);
   }
-  if (!text.is_bytes) DropCutCharacters(result);
+  FinishText(text, result);
   return result;
 }
 
@@ -33,10 +38,8 @@ py::object PyGetTables(py::handle sql) {
   return MakeText(RunGetTables(text), text.is_bytes);
 }
 
-// The lines of the table list, each without its CR LF.
-py::list PyTables(py::handle sql) {
-  SqlText text = ReadSql(sql);
-  std::string result = RunGetTables(text);
+// The lines of a table list, each without its CR LF.
+py::list Lines(const SqlText& text, const std::string& result) {
   py::list lines;
   std::string_view rest = result;
   for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos;
@@ -46,6 +49,30 @@ py::list PyTables(py::handle sql) {
   // The core ends every line with CR LF; a bare tail is kept all the same.
   if (!rest.empty()) lines.append(MakeText(rest, text.is_bytes));
   return lines;
+}
+
+py::list PyTables(py::handle sql) {
+  SqlText text = ReadSql(sql);
+  return Lines(text, RunGetTables(text));
+}
+
+// tables() of every text, the GIL released once a chunk of them.
+py::list PyTablesMany(py::handle texts) {
+  py::list out;
+  std::vector<std::string> results;
+  ForEachChunk(
+      texts, "tables(sql)",
+      [&results](const std::vector<SqlText>& chunk) {
+        results.resize(chunk.size());
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+          GetTables(chunk[i].bytes, 0, results[i]);
+          FinishText(chunk[i], results[i]);
+        }
+      },
+      [&](const std::vector<SqlText>& chunk) {
+        for (std::size_t i = 0; i < chunk.size(); ++i) out.append(Lines(chunk[i], results[i]));
+      });
+  return out;
 }
 
 }  // namespace
@@ -58,6 +85,9 @@ PYBIND11_MODULE(_native, m) {
         "The table list of a select statement, each line ended by CR LF.");
   m.def("tables", &PyTables, py::arg("sql"),
         "The lines of get_tables(sql), without their line ends.");
+  m.def("tables_many", &PyTablesMany, py::arg("texts"),
+        "[tables(sql) for sql in texts], with the GIL released once for many "
+        "texts rather than once a text.");
   m.def(
       "_pass_form",
       [] {

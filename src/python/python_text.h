@@ -4,7 +4,11 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sqltables::python {
 
@@ -27,7 +31,80 @@ SqlText ReadSql(pybind11::handle sql);
 // Never raises for bad UTF-8: such bytes become U+FFFD.
 pybind11::object MakeText(std::string_view bytes, bool as_bytes);
 
-// Adds `references` to the module.
+// Releasing the GIL pays only where the core works longer than taking the
+// GIL back costs: with four threads calling on texts of a few KB, taking
+// it back made every call several times slower than holding it. Measured
+// (bench/python/threads.py): the release pays from about 64 KB for the
+// table list and 32 KB for the references.
+inline constexpr std::size_t kReleaseGilForTables = 64 << 10;
+inline constexpr std::size_t kReleaseGilForReferences = 32 << 10;
+
+// The GIL released for the scope when `bytes` reach `threshold`.
+class ReleaseGilFrom {
+ public:
+  ReleaseGilFrom(std::size_t bytes, std::size_t threshold) {
+    if (bytes >= threshold) release_.emplace();
+  }
+
+ private:
+  std::optional<pybind11::gil_scoped_release> release_;
+};
+
+// Python's cyclic collector paused while a result is built: the objects
+// are new and hold no cycles, yet every allocation counts towards a
+// collection that walks them again, which took half the time of building
+// a large result. The collector's state is restored afterwards.
+class GcPause {
+ public:
+  GcPause() : was_enabled_(PyGC_Disable()) {}
+  ~GcPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  GcPause(const GcPause&) = delete;
+  GcPause& operator=(const GcPause&) = delete;
+
+ private:
+  int was_enabled_;
+};
+
+// Runs a batch call over `texts`, an iterable of SQL texts (a lone str or
+// bytes is refused: it would be taken character by character): gathers
+// them in chunks of up to 1 MB or 4096 texts, calls `run(chunk)` for each
+// chunk with the GIL released once, then `emit(chunk)` with it held. A
+// pending signal (Ctrl+C) is raised between chunks.
+template <typename Run, typename Emit>
+void ForEachChunk(pybind11::handle texts, const char* single, Run run, Emit emit) {
+  constexpr std::size_t kChunkBytes = 1 << 20;
+  constexpr std::size_t kChunkTexts = 4096;
+  PyObject* object = texts.ptr();
+  if (PyUnicode_Check(object) || PyBytes_Check(object) || PyByteArray_Check(object)) {
+    throw pybind11::type_error(std::string("texts must be an iterable of texts, not one ") +
+                               Py_TYPE(object)->tp_name + "; for one text call " + single);
+  }
+  std::vector<SqlText> chunk;
+  std::size_t bytes = 0;
+  const auto flush = [&] {
+    {
+      pybind11::gil_scoped_release release;
+      run(chunk);
+    }
+    {
+      GcPause pause;
+      emit(chunk);
+    }
+    chunk.clear();
+    bytes = 0;
+    if (PyErr_CheckSignals() != 0) throw pybind11::error_already_set();
+  };
+  for (pybind11::handle text : pybind11::iter(texts)) {
+    chunk.push_back(ReadSql(text));
+    bytes += chunk.back().bytes.size();
+    if (chunk.size() >= kChunkTexts || bytes >= kChunkBytes) flush();
+  }
+  if (!chunk.empty()) flush();
+}
+
+// Adds `references` and `references_many` to the module.
 void AddReferences(pybind11::module_& m);
 
 }  // namespace sqltables::python

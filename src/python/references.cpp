@@ -112,13 +112,8 @@ py::object MakeReference(const Found& found, std::size_t i, const SqlText& text,
   return py::reinterpret_steal<py::object>(tuple);
 }
 
-py::list PyReferences(py::handle sql) {
-  SqlText text = ReadSql(sql);
-  Found found;
-  {
-    py::gil_scoped_release release;
-    FindAll(text.bytes, found);
-  }
+py::list MakeReferences(const Found& found, const SqlText& text) {
+  GcPause pause;
   CharacterCounter counter(text.bytes, text.counts_characters);
   py::list references;
   for (std::size_t i = 0; i < found.script.references.size(); ++i) {
@@ -127,11 +122,45 @@ py::list PyReferences(py::handle sql) {
   return references;
 }
 
+py::list PyReferences(py::handle sql) {
+  SqlText text = ReadSql(sql);
+  Found found;
+  {
+    ReleaseGilFrom release(text.bytes.size(), kReleaseGilForReferences);
+    FindAll(text.bytes, found);
+  }
+  return MakeReferences(found, text);
+}
+
+// references() of every text, the GIL released once a chunk of them.
+py::list PyReferencesMany(py::handle texts) {
+  py::list out;
+  std::vector<Found> found;
+  ForEachChunk(
+      texts, "references(sql)",
+      [&found](const std::vector<SqlText>& chunk) {
+        found.resize(chunk.size());
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+          found[i] = Found();
+          FindAll(chunk[i].bytes, found[i]);
+        }
+      },
+      [&](const std::vector<SqlText>& chunk) {
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+          out.append(MakeReferences(found[i], chunk[i]));
+        }
+      });
+  return out;
+}
+
 }  // namespace
 
 void AddReferences(py::module_& m) {
   m.def("references", &PyReferences, py::arg("sql"),
         "Every table reference of an SQL script, in order of appearance.");
+  m.def("references_many", &PyReferencesMany, py::arg("texts"),
+        "[references(sql) for sql in texts], with the GIL released once for "
+        "many texts rather than once a text.");
 }
 
 }  // namespace sqltables::python

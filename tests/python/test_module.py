@@ -178,3 +178,38 @@ def test_no_character_is_cut_in_half(before, cut):
     assert sqltables.tables(before + cut) == sqltables.tables(before)
     exact = sqltables.get_tables((before + cut).encode())
     assert b"\xc3\r\n" in exact
+
+
+MANY = [SAMPLE.decode(), SAMPLE, bytearray(b"select * from a, b"), "with x as (select 1) select * from x",
+        "", "select * from t aaa" + "x" * 300 + "é"]
+
+
+def test_the_batch_forms_answer_as_the_single_ones():
+    texts = MANY * 1500  # more than one chunk
+    assert sqltables.tables_many(texts) == [sqltables.tables(t) for t in texts]
+    assert sqltables.references_many(iter(texts)) == [sqltables.references(t) for t in texts]
+    assert sqltables.tables_many(t for t in ()) == []
+    for one_text in ("select * from t", b"select * from t"):
+        with pytest.raises(TypeError, match="iterable of texts"):
+            sqltables.tables_many(one_text)
+    with pytest.raises(TypeError):
+        sqltables.references_many(["select * from t", None])
+    with pytest.raises(TypeError):
+        sqltables.tables_many(3)
+
+
+def test_a_long_batch_stops_at_ctrl_c():
+    script = """
+import os, signal, threading, time, sqltables
+texts = ("select * from a, (select * from b) x where y in (select z from c)" for _ in range(10**9))
+threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+start = time.monotonic()
+try:
+    sqltables.references_many(texts)
+except KeyboardInterrupt:
+    print(round(time.monotonic() - start, 1))
+"""
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         timeout=60)
+    assert out.returncode == 0, out.stderr
+    assert 0.4 <= float(out.stdout) < 5

@@ -3,7 +3,9 @@
 get_tables(sql) gives the table list of a select statement as one text, each
 line ended by CR LF; tables(sql) gives its lines; references(sql) gives every
 table reference of a script of any statements, as Reference tuples. Any str
-or bytes is accepted and answered: bytes in give bytes out.
+or bytes is accepted and answered: bytes in give bytes out. tables_many(texts)
+and references_many(texts) answer many texts in one call, which releases the
+GIL once for many of them: the form for threads and large logs.
 """
 from typing import List, NamedTuple, Optional, Union
 
@@ -23,6 +25,8 @@ class Reference(NamedTuple):
     clause: str  # "from", "join", "where", ... of the statement's own level
 
 
-from ._native import get_tables, references, tables  # noqa: E402
+from ._native import (  # noqa: E402
+    get_tables, references, references_many, tables, tables_many)
 
-__all__ = ["Reference", "get_tables", "references", "tables"]
+__all__ = ["Reference", "get_tables", "references", "references_many", "tables",
+           "tables_many"]
