@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 time groff-base
   python3-dev python3-pybind11 python3-pytest python3-dask python3-distributed
+  python3-build python3-setuptools python3-wheel python3-venv git
   python3-pandas python3-sqlglot
   libsqlite3-dev sqlite3
   postgresql-15 postgresql-server-dev-15

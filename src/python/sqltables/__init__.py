@@ -27,6 +27,7 @@ class Reference(NamedTuple):
 
 from ._native import (  # noqa: E402
     get_tables, references, references_many, tables, tables_many)
+from ._version import __version__  # noqa: E402
 
-__all__ = ["Reference", "get_tables", "references", "references_many", "tables",
-           "tables_many"]
+__all__ = ["Reference", "__version__", "get_tables", "references", "references_many",
+           "tables", "tables_many"]
