@@ -291,6 +291,58 @@ TEST(References, TablePositions) {
   });
 }
 
+// A word that acts as a keyword after a table (t FINAL, t SAMPLE (10),
+// t PIVOT (...), a LEFT SEMI JOIN b) is a table's name wherever a name
+// stands: dbt models often end in "final as (...) select * from final".
+TEST(References, KeywordsThatMayNameATable) {
+  const std::vector<Case> shapes = {
+      {"select * from W", "read table W from"},
+      {"select * from W.t, db.W", "read table W.t from; read table db.W from"},
+      {"select * from a join W x on a.k = x.k", "read table a from; read table W x join"},
+      {"select * from W where a = 1", "read table W from"},
+      {"with W as (select * from t) select * from W", "read table t with; read cte W from"},
+      {"insert into W select 1", "write table W into"},
+      {"insert into W (a) values (1)", "write table W into"},
+      {"update W set a = 1", "write table W other"},
+      {"delete from W where a = 1", "write table W from"},
+      {"merge into W using s on W.k = s.k when matched then delete",
+       "write table W into; read table s using"},
+      {"create table W (a int)", "ddl table W other"},
+      {"drop table W", "ddl table W other"},
+      {"truncate table W", "write table W other"},
+  };
+  std::vector<std::string> words;
+  using refs::kEndsItem, refs::kMayName, refs::kStarts;
+#define SQLTABLES_TEST_MAY_NAME(name, flags) \
+  if ((flags) & refs::kMayName) words.emplace_back(refs::KeywordLowerName(refs::Kw::name));
+  SQLTABLES_KEYWORDS(SQLTABLES_TEST_MAY_NAME)
+#undef SQLTABLES_TEST_MAY_NAME
+  ASSERT_GE(words.size(), 10u);
+  const auto with_word = [](std::string text, const std::string& word) {
+    for (std::size_t p; (p = text.find('W')) != std::string::npos;) text.replace(p, 1, word);
+    return text;
+  };
+  for (const std::string& word : words) {
+    for (const Case& c : shapes) {
+      const std::string script = with_word(c.script, word);
+      EXPECT_EQ(Describe(script), with_word(c.expected, word)) << script;
+    }
+  }
+  // After a table they still act, and LOCAL is a name but in Hive's
+  // INSERT OVERWRITE LOCAL DIRECTORY.
+  ExpectAll({
+      {"select * from t final", "read table t from"},
+      {"select * from t sample (10)", "read table t from"},
+      {"select * from t cross apply f(t.x) y outer apply g(y.z) z",
+       "read table t from; read function f y join; read function g z join"},
+      {"select * from t partition (p1), u", "read table t from; read table u from"},
+      {"select * from t left semi join u on 1", "read table t from; read table u join"},
+      {"insert into local select 1", "write table local into"},
+      {"insert overwrite local directory '/tmp/x' select * from t",
+       "write location '/tmp/x' into; read table t from"},
+  });
+}
+
 TEST(References, DialectSpellings) {
   ExpectAll({
       {"select * from \"s\".\"T\", `db`.`t`, [x].[y z], \"a\"\"b\"",

@@ -13,46 +13,49 @@ namespace sqltables::refs {
 
 // X(name, flags). kEndsItem: a word that cannot be an alias after a table
 // item, because it continues the statement. kStarts: a word that begins a
-// statement when it stands at parenthesis depth 0.
-#define SQLTABLES_KEYWORDS(X)                                              \
-  X(ADD, 0) X(AFTER, 0) X(ALL, 0) X(ALTER, kStarts) X(ANALYZE, 0)          \
-  X(ANTI, kEndsItem) X(ANY, 0) X(APPLY, kEndsItem) X(AS, kEndsItem)        \
-  X(BEFORE, 0) X(BEGIN, 0) X(BULK, 0) X(BY, kEndsItem) X(CACHE, 0)         \
-  X(CALL, 0) X(CASE, 0) X(CLONE, kEndsItem) X(CLUSTER, kEndsItem)          \
-  X(COLLECT, 0) X(COLUMN, 0) X(COMMENT, 0) X(CONFLICT, 0)                  \
-  X(CONNECT, kEndsItem) X(COPY, 0) X(CREATE, kStarts) X(CROSS, kEndsItem)  \
-  X(DATA, 0) X(DECLARE, 0) X(DELETE, kStarts) X(DELIMITER, 0) X(DESC, 0)   \
-  X(DESCRIBE, 0) X(DIRECTORY, 0) X(DISTINCT, 0) X(DISTRIBUTE, kEndsItem)   \
-  X(DO, 0) X(DROP, kStarts) X(DUMPFILE, 0) X(ELSE, kEndsItem)              \
-  X(END, kEndsItem) X(EXCEPT, kEndsItem) X(EXCHANGE, 0) X(EXEC, 0)         \
-  X(EXECUTE, 0) X(EXISTS, 0) X(EXPLAIN, 0) X(FETCH, kEndsItem)             \
-  X(FINAL, kEndsItem) X(FOR, kEndsItem) X(FORMAT, kEndsItem)               \
-  X(FROM, kEndsItem) X(FULL, kEndsItem) X(FUNCTION, 0) X(GO, 0)            \
-  X(GRANT, kStarts) X(GROUP, kEndsItem) X(HAVING, kEndsItem)               \
-  X(IDENTIFIER, 0) X(IF, 0) X(IGNORE, 0) X(IN, 0) X(INDEX, 0)              \
-  X(INFILE, 0) X(INNER, kEndsItem) X(INPATH, 0) X(INSERT, kStarts)         \
-  X(INTERSECT, kEndsItem) X(INTO, kEndsItem) X(IS, 0) X(JOIN, kEndsItem)   \
-  X(KEY, 0) X(LANGUAGE, 0) X(LATERAL, kEndsItem) X(LEFT, kEndsItem)        \
-  X(LIKE, 0) X(LIMIT, kEndsItem) X(LOAD, 0) X(LOCATION, kEndsItem)         \
-  X(LOCK, 0) X(MATCHED, 0) X(MATERIALIZED, 0) X(MERGE, kStarts)            \
-  X(MINUS, kEndsItem) X(MOVE, 0) X(MSCK, 0) X(NATURAL, kEndsItem)          \
-  X(NOT, 0) X(OBJECT, 0) X(OF, 0) X(OFFSET, kEndsItem) X(ON, kEndsItem)    \
-  X(ONLY, 0) X(OPTIMIZE, 0) X(OPTION, kEndsItem) X(OPTIONS, kEndsItem)     \
-  X(OR, 0) X(ORDER, kEndsItem) X(OUTER, kEndsItem) X(OUTFILE, 0)           \
-  X(OUTPUT, kEndsItem) X(OVERWRITE, 0) X(PARTITION, kEndsItem)             \
-  X(PIVOT, kEndsItem) X(PROCEDURE, 0) X(QUALIFY, kEndsItem)                \
-  X(RECURSIVE, 0) X(REFERENCES, 0) X(REFRESH, 0) X(RENAME, 0)              \
-  X(REPAIR, 0) X(REPLACE, 0) X(RETURNING, kEndsItem) X(REVOKE, 0)          \
-  X(RIGHT, kEndsItem) X(SAMPLE, kEndsItem) X(SCHEMA, 0) X(SELECT,          \
-  kEndsItem) X(SEMI, kEndsItem) X(SET, kEndsItem) X(SHOW, 0)               \
-  X(SORT, kEndsItem) X(START, kEndsItem) X(STATISTICS, 0)                  \
-  X(STRAIGHT_JOIN, kEndsItem) X(SWAP, 0) X(TABLE, 0)                       \
-  X(TABLESAMPLE, kEndsItem) X(TEMP, 0) X(TEMPORARY, 0) X(THEN, kEndsItem)  \
-  X(TO, 0) X(TOP, 0) X(TRIGGER, 0) X(TRUNCATE, kStarts) X(UNCACHE, 0)      \
-  X(UNION, kEndsItem) X(UNLOAD, 0) X(UNLOGGED, 0) X(UNPIVOT, kEndsItem)    \
-  X(UPDATE, kStarts) X(UPSERT, 0) X(USE, 0) X(USING, kEndsItem)            \
-  X(VACUUM, 0) X(VALUES, kEndsItem) X(VIEW, 0) X(WHEN, kEndsItem)          \
-  X(WHERE, kEndsItem) X(WINDOW, kEndsItem) X(WITH, kEndsItem)
+// statement when it stands at parenthesis depth 0. kMayName: see below.
+#define SQLTABLES_KEYWORDS(X)                                                 \
+  X(ADD, 0) X(AFTER, 0) X(ALL, 0) X(ALTER, kStarts) X(ANALYZE, 0)             \
+  X(ANTI, kEndsItem | kMayName) X(ANY, 0) X(APPLY, kEndsItem | kMayName)      \
+  X(AS, kEndsItem) X(BEFORE, 0) X(BEGIN, 0) X(BULK, 0) X(BY, kEndsItem)       \
+  X(CACHE, 0) X(CALL, 0) X(CASE, 0) X(CLONE, kEndsItem | kMayName)            \
+  X(CLUSTER, kEndsItem | kMayName) X(COLLECT, 0) X(COLUMN, 0) X(COMMENT, 0)   \
+  X(CONFLICT, 0) X(CONNECT, kEndsItem) X(COPY, 0) X(CREATE, kStarts)          \
+  X(CROSS, kEndsItem) X(DATA, 0) X(DECLARE, 0) X(DELETE, kStarts)             \
+  X(DELIMITER, 0) X(DESC, 0) X(DESCRIBE, 0) X(DIRECTORY, 0) X(DISTINCT, 0)    \
+  X(DISTRIBUTE, kEndsItem | kMayName) X(DO, 0) X(DROP, kStarts)               \
+  X(DUMPFILE, 0) X(ELSE, kEndsItem) X(END, kEndsItem) X(EXCEPT, kEndsItem)    \
+  X(EXCHANGE, 0) X(EXEC, 0) X(EXECUTE, 0) X(EXISTS, 0) X(EXPLAIN, 0)          \
+  X(FETCH, kEndsItem) X(FINAL, kEndsItem | kMayName) X(FOR, kEndsItem)        \
+  X(FORMAT, kEndsItem | kMayName) X(FROM, kEndsItem) X(FULL, kEndsItem)       \
+  X(FUNCTION, 0) X(GO, 0) X(GRANT, kStarts) X(GROUP, kEndsItem)               \
+  X(HAVING, kEndsItem) X(IDENTIFIER, 0) X(IF, 0) X(IGNORE, 0) X(IN, 0)        \
+  X(INDEX, 0) X(INFILE, 0) X(INNER, kEndsItem) X(INPATH, 0)                   \
+  X(INSERT, kStarts) X(INTERSECT, kEndsItem) X(INTO, kEndsItem) X(IS, 0)      \
+  X(JOIN, kEndsItem) X(KEY, 0) X(LANGUAGE, 0) X(LATERAL, kEndsItem)           \
+  X(LEFT, kEndsItem) X(LIKE, 0) X(LIMIT, kEndsItem) X(LOAD, 0)                \
+  X(LOCATION, kEndsItem | kMayName) X(LOCK, 0) X(MATCHED, 0)                  \
+  X(MATERIALIZED, 0) X(MERGE, kStarts) X(MINUS, kEndsItem) X(MOVE, 0)         \
+  X(MSCK, 0) X(NATURAL, kEndsItem) X(NOT, 0) X(OBJECT, 0) X(OF, 0)            \
+  X(OFFSET, kEndsItem) X(ON, kEndsItem) X(ONLY, 0) X(OPTIMIZE, 0)             \
+  X(OPTION, kEndsItem) X(OPTIONS, kEndsItem | kMayName) X(OR, 0)              \
+  X(ORDER, kEndsItem) X(OUTER, kEndsItem) X(OUTFILE, 0)                       \
+  X(OUTPUT, kEndsItem | kMayName) X(OVERWRITE, 0)                             \
+  X(PARTITION, kEndsItem | kMayName) X(PIVOT, kEndsItem | kMayName)           \
+  X(PROCEDURE, 0) X(QUALIFY, kEndsItem) X(RECURSIVE, 0) X(REFERENCES, 0)      \
+  X(REFRESH, 0) X(RENAME, 0) X(REPAIR, 0) X(REPLACE, 0)                       \
+  X(RETURNING, kEndsItem) X(REVOKE, 0) X(RIGHT, kEndsItem)                    \
+  X(SAMPLE, kEndsItem | kMayName) X(SCHEMA, 0) X(SELECT, kEndsItem)           \
+  X(SEMI, kEndsItem | kMayName) X(SET, kEndsItem) X(SHOW, 0)                  \
+  X(SORT, kEndsItem | kMayName) X(START, kEndsItem | kMayName)                \
+  X(STATISTICS, 0) X(STRAIGHT_JOIN, kEndsItem) X(SWAP, 0) X(TABLE, 0)         \
+  X(TABLESAMPLE, kEndsItem) X(TEMP, 0) X(TEMPORARY, 0) X(THEN, kEndsItem)     \
+  X(TO, 0) X(TOP, 0) X(TRIGGER, 0) X(TRUNCATE, kStarts) X(UNCACHE, 0)         \
+  X(UNION, kEndsItem) X(UNLOAD, 0) X(UNLOGGED, 0)                             \
+  X(UNPIVOT, kEndsItem | kMayName) X(UPDATE, kStarts) X(UPSERT, 0)            \
+  X(USE, 0) X(USING, kEndsItem) X(VACUUM, 0) X(VALUES, kEndsItem)             \
+  X(VIEW, 0) X(WHEN, kEndsItem) X(WHERE, kEndsItem) X(WINDOW, kEndsItem)      \
+  X(WITH, kEndsItem)
 
 enum class Kw : std::uint8_t {
   kNone,
@@ -63,6 +66,10 @@ enum class Kw : std::uint8_t {
 
 inline constexpr std::uint8_t kEndsItem = 1;
 inline constexpr std::uint8_t kStarts = 2;
+// A word that acts as a keyword after a name (t FINAL, t SAMPLE 10, t
+// PIVOT (...)) and that the dialects let name a table too: where a name
+// stands and what comes next is what follows a name, it is one.
+inline constexpr std::uint8_t kMayName = 4;
 
 inline constexpr std::size_t kLongestKeyword = 16;
 // The keywords and Kw::kNone.

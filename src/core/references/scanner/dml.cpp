@@ -21,7 +21,8 @@ void Scanner::InsertHead() {
     s.insert_all = true;  // INSERT ALL INTO a ... INTO b ... SELECT
     return;
   }
-  SkipWords({"LOCAL"});
+  // Hive's INSERT OVERWRITE LOCAL DIRECTORY; elsewhere LOCAL is a name.
+  if (IsWord(Peek(), "LOCAL") && Peek(1).Is(Kw::DIRECTORY)) Take();
   if (Peek().Is(Kw::DIRECTORY)) {
     Take();
     AddTarget(RefRole::kWrite, RefClause::kInto, false);
@@ -108,7 +109,8 @@ void Scanner::MergeHead() {
 
 bool Scanner::OnOutputInto(const Token& t) {
   Stmt& s = Cur();
-  if (t.Is(Kw::OUTPUT)) {
+  // Where an item stands (UPDATE output SET ...), OUTPUT is its name.
+  if (t.Is(Kw::OUTPUT) && Top().mode != Mode::kItem) {
     s.output_seen = true;
     return true;
   }

@@ -37,7 +37,7 @@ void Scanner::OnItemToken(const Token& t) {
     AddItemRef(SpecialSpan(t, k), k);
     return;
   }
-  if (AtNameStart(t) ||
+  if (AtNameStart(t, 0, false) ||
       (t.IsPunct('.') && (Peek().IsPunct('.') || Peek().IsNamePart()))) {
     const NameSpan n = ReadName(t);
     const RefKind kind = Classify(n, true, true);

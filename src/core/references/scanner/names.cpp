@@ -208,7 +208,7 @@ std::int32_t Scanner::AddTarget(RefRole role, RefClause clause,
     if (kind == RefKind::kTable) return -1;
     return AddRef(SpecialSpan(t, kind), role, kind, clause);
   }
-  if (!AtNameStart(p)) return -1;
+  if (!AtNameStart(p, 1, true)) return -1;
   const NameSpan n = ReadName(Take());
   return AddRef(n, role, Classify(n, cte_allowed, false), clause);
 }

@@ -313,8 +313,11 @@ void Scanner::OnClauseKeyword(const Token& t) {
       f.clause = RefClause::kFrom;
       f.mode = Mode::kItem;
       return;
-    case Kw::JOIN:
     case Kw::APPLY:
+      // CROSS APPLY and OUTER APPLY; alone, APPLY is a name (apply.k).
+      if (!prev_.Is(Kw::CROSS) && !prev_.Is(Kw::OUTER)) return;
+      [[fallthrough]];
+    case Kw::JOIN:
     case Kw::STRAIGHT_JOIN:
       f.clause = RefClause::kJoin;
       f.mode = Mode::kItem;

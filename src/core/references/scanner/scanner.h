@@ -62,6 +62,10 @@ class Scanner {
   std::string_view Text(const Token& t) const;
   bool IsWord(const Token& t, std::string_view upper) const;
   bool AtNameStart(const Token& t) const;
+  // Where a name stands: also a word such as FINAL or SAMPLE (kMayName)
+  // when the token Peek(next) is what follows a name, with `paren` a
+  // column list's "(".
+  bool AtNameStart(const Token& t, std::size_t next, bool paren);
   void Diagnose(std::size_t offset, std::string_view message);
   void UpdateQuiet();
   QuietRules QuietRulesHere();

@@ -52,6 +52,34 @@ inline bool Scanner::AtNameStart(const Token& t) const {
   return t.type == TokenType::kWord && !(KeywordFlags(t.keyword) & kEndsItem);
 }
 
+// What may come after a table's name: the end of the statement, a comma,
+// a closing parenthesis, a dot, an alias or a word that goes on with the
+// statement; with `paren`, the "(" of a target's column list too.
+inline bool FollowsName(const Token& next, bool paren) {
+  switch (next.type) {
+    case TokenType::kEnd:
+    case TokenType::kDelimiter:
+    case TokenType::kWord:
+    case TokenType::kQuoted:
+      return true;
+    case TokenType::kPunct:
+      return next.IsPunct(',') || next.IsPunct(';') || next.IsPunct(')') ||
+             next.IsPunct('.') || (paren && next.IsPunct('('));
+    default:
+      return false;
+  }
+}
+
+// The token after `t` is looked at only for such a word: a lookahead
+// taken would keep a hyphenated name (my-project.ds.t) from being read
+// whole.
+inline bool Scanner::AtNameStart(const Token& t, std::size_t next,
+                                 bool paren) {
+  if (AtNameStart(t)) return true;
+  return t.type == TokenType::kWord && (KeywordFlags(t.keyword) & kMayName) &&
+         FollowsName(Peek(next), paren);
+}
+
 }  // namespace sqltables::refs
 
 #endif  // SQLTABLES_CORE_REFERENCES_SCANNER_TOKENS_H
