@@ -104,7 +104,7 @@ void ForEachChunk(pybind11::handle texts, const char* single, Run run, Emit emit
   if (!chunk.empty()) flush();
 }
 
-// Adds `references` and `references_many` to the module.
+// Adds `references`, `references_many` and `statements` to the module.
 void AddReferences(pybind11::module_& m);
 
 }  // namespace sqltables::python

@@ -132,6 +132,31 @@ py::list PyReferences(py::handle sql) {
   return MakeReferences(found, text);
 }
 
+// The script's own statements, in order: those of routine bodies, which
+// lie inside the statement that holds them, are left out.
+py::list PyStatements(py::handle sql) {
+  SqlText text = ReadSql(sql);
+  ScriptReferences script;
+  {
+    ReleaseGilFrom release(text.bytes.size(), kReleaseGilForReferences);
+    FindReferences(text.bytes, script);
+  }
+  static PyObject* type =
+      py::object(py::module_::import("sqltables").attr("Statement")).release().ptr();
+  CharacterCounter counter(text.bytes, text.counts_characters);
+  py::list statements;
+  std::size_t end = 0;
+  for (const StatementInfo& s : script.statements) {
+    if (s.offset < end) continue;
+    end = s.offset + s.length;
+    const std::size_t first = counter.At(s.offset);
+    const std::size_t last = counter.At(end);
+    statements.append(py::reinterpret_borrow<py::object>(type)(
+        first, last - first, py::str(s.kind.data(), s.kind.size())));
+  }
+  return statements;
+}
+
 // references() of every text, the GIL released once a chunk of them.
 py::list PyReferencesMany(py::handle texts) {
   py::list out;
@@ -158,6 +183,8 @@ py::list PyReferencesMany(py::handle texts) {
 void AddReferences(py::module_& m) {
   m.def("references", &PyReferences, py::arg("sql"),
         "Every table reference of an SQL script, in order of appearance.");
+  m.def("statements", &PyStatements, py::arg("sql"),
+        "The statements of an SQL script, in order, nested ones left out.");
   m.def("references_many", &PyReferencesMany, py::arg("texts"),
         "[references(sql) for sql in texts], with the GIL released once for "
         "many texts rather than once a text.");

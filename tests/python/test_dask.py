@@ -24,9 +24,11 @@ LOG = [
     "select * from orders; update customers set x = 1 from orders",
     None,
     "with o as (select * from orders) select * from o, o as p",
+    # A ";" inside a string is no end of a statement.
+    "select 'a;b' from returns r where r.note = ';'",
 ]
 # Per copy of LOG: statements that read or write each table.
-EXPECTED = {("orders", "read"): 6, ("customers", "read"): 1, ("returns", "read"): 1,
+EXPECTED = {("orders", "read"): 6, ("customers", "read"): 1, ("returns", "read"): 2,
             ("report.daily", "write"): 1, ("customers", "write"): 1}
 
 
@@ -79,6 +81,21 @@ def test_bytearray_rows_count_with_the_others(client):
     assert usage_dict(table_usage(db.from_sequence(rows, npartitions=2)).compute()) == EXPECTED
 
 
+def split_statements(text):
+    return [text[s.offset:s.offset + s.length] for s in sqltables.statements(text)]
+
+
+def test_statements_part_a_script_as_the_library_does():
+    script = ("select 'a;b' from t; create function f() returns int as $$ begin"
+              " insert into x values (1); end $$ language plpgsql;; drop table y")
+    assert [(s.kind, script[s.offset:s.offset + s.length][:12])
+            for s in sqltables.statements(script)] == [
+        ("select", "select 'a;b'"), ("create", "create funct"), ("drop", "drop table y")]
+    # Offsets count characters for str and bytes for bytes.
+    assert [s.offset for s in sqltables.statements("select 'é'; select 2")] == [0, 12]
+    assert [s.offset for s in sqltables.statements("select 'é'; select 2".encode())] == [0, 13]
+
+
 def run_example(*args):
     out = subprocess.run([sys.executable, EXAMPLE, *args], capture_output=True, text=True,
                          env=os.environ, timeout=300)
@@ -91,8 +108,14 @@ def run_example(*args):
 def test_the_example_on_every_log_format(client, tmp_path):
     texts = [t.decode() if isinstance(t, bytes) else t for t in LOG if t is not None]
     (tmp_path / "log.nul").write_bytes(b"".join(t.encode() + b"\0" for t in texts))
-    # One statement a record: the update's own FROM stays with it.
+    # A script: the update's own FROM stays with it, and so does the
+    # quoted ";". Read in blocks of 16 characters, every statement goes on
+    # over a block's end.
     (tmp_path / "log.sql").write_text(";\n".join(texts))
+    sys.path.insert(0, str(EXAMPLE.parent))
+    import query_log_usage
+    assert list(query_log_usage.script_statements(tmp_path / "log.sql", block=16)) == [
+        s for t in texts for s in [x.strip() for x in split_statements(t)]]
     with open(tmp_path / "log.csv", "w", newline="") as out:
         writer = csv.writer(out)
         writer.writerow(["user", "query"])

@@ -3,7 +3,9 @@
 get_tables(sql) gives the table list of a select statement as one text, each
 line ended by CR LF; tables(sql) gives its lines; references(sql) gives every
 table reference of a script of any statements, as Reference tuples. Any str
-or bytes is accepted and answered: bytes in give bytes out. tables_many(texts)
+or bytes is accepted and answered: bytes in give bytes out. statements(sql)
+gives the statements of a script as Statement tuples, nested ones (a routine's
+body) left out: where a log of scripts may be cut. tables_many(texts)
 and references_many(texts) answer many texts in one call, which releases the
 GIL once for many of them: the form for threads and large logs.
 """
@@ -25,9 +27,17 @@ class Reference(NamedTuple):
     clause: str  # "from", "join", "where", ... of the statement's own level
 
 
+class Statement(NamedTuple):
+    """One statement of an SQL script, as the library parts the script."""
+
+    offset: int  # where it begins: bytes for bytes, characters for str
+    length: int  # up to its end, the ";" or delimiter after it left out
+    kind: str  # its first keyword after any WITH clause, lower case ("select"), or 
+
+
 from ._native import (  # noqa: E402
-    get_tables, references, references_many, tables, tables_many)
+    get_tables, references, references_many, statements, tables, tables_many)
 from ._version import __version__  # noqa: E402
 
-__all__ = ["Reference", "__version__", "get_tables", "references", "references_many",
-           "tables", "tables_many"]
+__all__ = ["Reference", "Statement", "__version__", "get_tables", "references",
+           "references_many", "statements", "tables", "tables_many"]

@@ -2,7 +2,7 @@
 # gives text out; bytes (or a bytearray) in give bytes out.
 from typing import Iterable, List, Union, overload
 
-from . import Reference
+from . import Reference, Statement
 
 Bytes = Union[bytes, bytearray]
 Text = Union[str, bytes, bytearray]
@@ -22,6 +22,8 @@ def tables_many(texts: Iterable[Text]) -> List[Union[List[str], List[bytes]]]:
     texts rather than once a text."""
 def references(sql: Text) -> List[Reference]:
     """Every table reference of an SQL script, in order of appearance."""
+def statements(sql: Text) -> List[Statement]:
+    """The statements of an SQL script, in order, nested ones left out."""
 def references_many(texts: Iterable[Text]) -> List[List[Reference]]:
     """[references(sql) for sql in texts], with the GIL released once for
     many texts rather than once a text."""
