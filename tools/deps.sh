@@ -18,7 +18,7 @@ packages=(
   postgresql-15 postgresql-server-dev-15
 )
 if [ "${1:-}" = packaging ]; then
-  packages+=(debhelper dpkg-dev lintian desktop-file-utils mandoc bash-completion)
+  packages+=(debhelper dh-python dpkg-dev lintian desktop-file-utils mandoc bash-completion)
 fi
 
 missing=()

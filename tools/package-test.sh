@@ -2,8 +2,9 @@
 # Builds the Debian packages (tools/package.sh), installs them with dpkg into
 # a throwaway root, checks what they install (gettables on the sample
 # statement, the manual pages, the completion, the menu entry, the library
-# through tools/consumer-test.sh), then purges them and checks that nothing
-# is left behind. The machine's own root is not touched. With --no-build it
+# through tools/consumer-test.sh, the Python module, the SQLite extension
+# in the sqlite3 shell, the PostgreSQL extension in a server of its own),
+# then purges them and checks that nothing is left behind. The machine's own root is not touched. With --no-build it
 # checks the packages already in build/packages/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,8 @@ echo "== the packages' dependencies resolve (apt-get --simulate)"
 apt-get install --simulate -o Debug::NoLocking=1 "${packages[@]/#/./}" >/dev/null
 
 root=$(mktemp -d /tmp/sqltables-root.XXXXXX)
-trap 'rm -rf "$root" "$root.log"' EXIT
+pg=$(mktemp -d /tmp/sqltables-pg.XXXXXX)
+trap 'rm -rf "$root" "$root.log" "$pg"' EXIT
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 # Only the packages' own files go into the root; what they depend on is the
@@ -24,7 +26,18 @@ dpkg() {
     { cat "$root.log" >&2; return 1; }
 }
 echo "== install into $root"
-dpkg --install "${packages[@]}"
+# python3-sqltables byte-compiles its module when installed (dh_python3's
+# maintainer scripts), which needs a whole system around it: here its files
+# are unpacked beside the others, which dpkg installs and purges.
+installed=()
+for package in "${packages[@]}"; do
+  case $package in
+    */python3-sqltables_*) python_package=$package ;;
+    *) installed+=("$package") ;;
+  esac
+done
+dpkg --install "${installed[@]}"
+mkdir -p "$root/python" && dpkg-deb -x "$python_package" "$root/python"
 failures=0
 fail() { echo "package-test: $*" >&2; failures=$((failures + 1)); }
 
@@ -72,8 +85,44 @@ done
 echo "== the library, from outside the tree"
 bash tools/consumer-test.sh "$root" || fail "consumer test"
 
+echo "== the Python module"
+site=$root/python/usr/lib/python3/dist-packages
+out=$(PYTHONPATH=$site python3 -c \
+  'import sqltables; print(sqltables.__file__, sqltables.__version__, sqltables.tables("select * from a, b c"))')
+[ "$out" = "$site/sqltables/__init__.py $("$root/usr/bin/gettables" --version | awk '{print $2}') ['a', 'b c']" ] ||
+  fail "the Python module gave: $out"
+rm -rf "$root/python"
+
+echo "== the SQLite extension, in the sqlite3 shell"
+module=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/sqlite3/sqltables
+out=$(sqlite3 :memory: ".load $module" \
+  "select replace(gettables('select * from a, b c'), char(13, 10), '|')" \
+  "select role || ' ' || name from sql_references('update t set x = 1')")
+[ "$out" = $'a|b c|\nwrite t' ] || fail "the SQLite extension gave: $out"
+
+echo "== the PostgreSQL extension, in a server of its own"
+# A copy of the server's folders with the package's files in them: the
+# server finds its libraries and extensions relative to its programs.
+chmod 755 "$pg"
+mkdir -p "$pg/usr/lib/postgresql/15" "$pg/usr/share/postgresql"
+cp -a /usr/lib/postgresql/15/bin /usr/lib/postgresql/15/lib "$pg/usr/lib/postgresql/15/"
+cp -a /usr/share/postgresql/15 "$pg/usr/share/postgresql/"
+cp "$root/usr/lib/postgresql/15/lib/sqltables.so" "$pg/usr/lib/postgresql/15/lib/"
+cp "$root"/usr/share/postgresql/15/extension/sqltables* "$pg/usr/share/postgresql/15/extension/"
+out=$(PYTHONPATH=tests/postgres python3 - "$pg/usr/lib/postgresql/15/bin" <<'PY'
+import sys
+from pg_server import running_server
+with running_server(sys.argv[1]) as server:
+    server.psql("create extension sqltables")
+    print(server.psql("select array_to_string(gettables('select * from a, b c'), '|'),"
+                      " (select name from sql_references('drop table t'))")[0])
+PY
+) || fail "the PostgreSQL extension's server did not run"
+[ "$out" = "['a|b c', 't']" ] || fail "the PostgreSQL extension gave: $out"
+
 echo "== purge"
-dpkg --purge gettables sqltables libsqltables-dev libsqltables1
+dpkg --purge gettables sqltables libsqltables-dev libsqltables1 \
+  postgresql-15-sqltables libsqlite3-mod-sqltables
 left=$(find "$root" -mindepth 1 -not -path "$root/var" -not -path "$root/var/lib" \
   -not -path "$root/var/lib/dpkg" -not -path "$root/var/lib/dpkg/*")
 [ -z "$left" ] || fail "left behind after purge: $left"
