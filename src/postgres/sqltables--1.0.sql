@@ -14,7 +14,10 @@ CREATE FUNCTION sql_references(sql text,
     OUT depth int, OUT clause text)
   RETURNS SETOF record
   AS 'MODULE_PATHNAME', 'sqltables_sql_references'
-  LANGUAGE C IMMUTABLE PARALLEL SAFE STRICT ROWS 10;
+  LANGUAGE C IMMUTABLE PARALLEL SAFE STRICT ROWS 10
+  -- Measured on statements of 1.4 KB: seven times the work of lower() (COST
+  -- 1) a call, where gettables() takes less than lower() and keeps COST 1.
+  COST 10;
 
 COMMENT ON FUNCTION sql_references(text) IS
   'One row per table reference of an SQL script; offset and length in bytes';

@@ -6,6 +6,7 @@
 #include "catalog/pg_type.h"
 #include "fmgr.h"
 #include "funcapi.h"
+#include "mb/pg_wchar.h"
 #include "miscadmin.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
@@ -25,6 +26,48 @@ report_out_of_memory(void)
 			 errdetail("sqltables could not hold the result.")));
 }
 
+/* The core reads and writes UTF-8: a database in another encoding has its
+ * text converted on the way in and the answers on the way out. SQL_ASCII
+ * gives no encoding to convert from, and its bytes go through as they are. */
+static bool
+converts(void)
+{
+	int			encoding = GetDatabaseEncoding();
+
+	return encoding != PG_UTF8 && encoding != PG_SQL_ASCII;
+}
+
+/* The bytes of `sql` as UTF-8, and their size. */
+static const char *
+utf8_argument(text *sql, size_t *size)
+{
+	const char *data = VARDATA_ANY(sql);
+	char	   *converted;
+
+	*size = VARSIZE_ANY_EXHDR(sql);
+	if (!converts())
+		return data;
+	converted = (char *) pg_do_encoding_conversion((unsigned char *) data, (int) *size,
+												   GetDatabaseEncoding(), PG_UTF8);
+	if (converted != data)
+		*size = strlen(converted);
+	return converted;
+}
+
+/* A text value of the core's UTF-8 bytes, in the database's encoding. */
+static text *
+database_text(const char *data, size_t size)
+{
+	if (converts())
+	{
+		char	   *converted = pg_any_to_server(data, (int) size, PG_UTF8);
+
+		if (converted != data)
+			return cstring_to_text(converted);
+	}
+	return cstring_to_text_with_len(data, size);
+}
+
 /* The lines of a text whose every line ends in CR LF, as a text[]. */
 static ArrayType *
 lines_array(const char *data, size_t size)
@@ -38,7 +81,7 @@ lines_array(const char *data, size_t size)
 
 		while (end < size && !(data[end] == '\r' && end + 1 < size && data[end + 1] == '\n'))
 			end++;
-		accumArrayResult(lines, PointerGetDatum(cstring_to_text_with_len(data + start, end - start)),
+		accumArrayResult(lines, PointerGetDatum(database_text(data + start, end - start)),
 						 false, TEXTOID, CurrentMemoryContext);
 		start = end + 2;
 	}
@@ -58,7 +101,8 @@ sqltables_gettables(PG_FUNCTION_ARGS)
 	const char *data;
 	size_t		size;
 
-	result = sqltables_get_tables(VARDATA_ANY(sql), VARSIZE_ANY_EXHDR(sql));
+	data = utf8_argument(sql, &size);
+	result = sqltables_get_tables(data, size);
 	if (result == NULL)
 		report_out_of_memory();
 	callback->func = sqltables_free_text;
@@ -72,7 +116,7 @@ sqltables_gettables(PG_FUNCTION_ARGS)
 static Datum
 text_datum(SqlTablesBytes bytes)
 {
-	return PointerGetDatum(cstring_to_text_with_len(bytes.data, bytes.size));
+	return PointerGetDatum(database_text(bytes.data, bytes.size));
 }
 
 static Datum
@@ -99,9 +143,12 @@ sqltables_sql_references(PG_FUNCTION_ARGS)
 	SqlTablesReferences *found;
 	size_t		count;
 	MemoryContext row_context;
+	const char *data;
+	size_t		size;
 
 	InitMaterializedSRF(fcinfo, 0);
-	found = sqltables_find_references(VARDATA_ANY(sql), VARSIZE_ANY_EXHDR(sql));
+	data = utf8_argument(sql, &size);
+	found = sqltables_find_references(data, size);
 	if (found == NULL)
 		report_out_of_memory();
 	callback->func = sqltables_free_references;

@@ -23,6 +23,9 @@ def test_declared_immutable_parallel_safe_strict(pg):
     rows = pg.psql("select proname, provolatile, proparallel, proisstrict from pg_proc"
                    " where proname = 'gettables'")
     assert rows == [["gettables", "i", "s", "t"]]
+    assert pg.psql("select proname, procost, prorows from pg_proc where proname in"
+                   " ('gettables', 'sql_references') order by 1") == [
+        ["gettables", "1", "0"], ["sql_references", "10", "10"]]
 
 
 def test_gettables(pg):
@@ -45,6 +48,21 @@ def test_no_character_is_cut_in_half(pg):
         assert pg.psql(f"select gettables($q${before}é$q$) = gettables($q${before}$q$),"
                        f" convert_to(array_to_string(gettables($q${before}é$q$), ''),"
                        f" 'UTF8') is not null") == [["t", "t"]]
+
+
+def test_a_database_in_another_encoding(pg, monkeypatch):
+    # The text reaches the library as UTF-8 and the answers come back in
+    # the database's encoding: in LATIN1, ÿ is the byte 255.
+    monkeypatch.setenv("PGCLIENTENCODING", "UTF8")
+    pg.psql("create database latin1 encoding 'LATIN1' template template0"
+            " lc_collate 'C' lc_ctype 'C'")
+    pg.psql("create extension sqltables", database="latin1")
+    assert pg.psql("select array_to_string(gettables("
+                   "'select * from ÿ1, café c, \"ÿ x\" d'), '|')", database="latin1") == [
+        ['ÿ1|café c|"ÿ x" d']]
+    assert pg.psql("select name, alias, parts from sql_references("
+                   "'select * from sch.café ÿ')", database="latin1") == [
+        ["sch.café", "ÿ", "{sch,café}"]]
 
 
 def test_any_text_and_a_huge_one(pg):
