@@ -343,6 +343,52 @@ TEST(References, KeywordsThatMayNameATable) {
   });
 }
 
+// The caller may stop the reading after any statement of the script (a
+// routine's body counted with its statement): the result is then the part
+// of the whole one that those statements give.
+TEST(References, ReadingStopsWhenTheCallerSays) {
+  const std::string script =
+      "with c as (select * from a) select * from c, (b;\n"
+      "create function f() returns int as $$ begin insert into x values (1);"
+      " update y set z = 1; end $$ language plpgsql;\n"
+      "insert into w select * from v; drop table u";
+  const ScriptReferences whole = FindReferences(script);
+  // Where each statement of the script itself ends, its body included.
+  std::vector<std::size_t> ends;
+  for (const StatementInfo& s : whole.statements) {
+    const std::size_t end = s.offset + s.length;
+    if (ends.empty() || s.offset >= ends.back()) ends.push_back(end);
+  }
+  ASSERT_EQ(ends.size(), 4u);
+  struct Stop {
+    std::size_t after;
+    std::size_t told = 0;
+  };
+  for (std::size_t after = 0; after < ends.size(); ++after) {
+    Stop stop{after};
+    ScriptReferences part;
+    FindReferences(script, part, [](void* context, const ScriptReferences&) {
+      auto& s = *static_cast<Stop*>(context);
+      return s.told++ < s.after;
+    }, &stop);
+    EXPECT_EQ(stop.told, after + 1);
+    const auto before_end = [&](std::size_t offset) { return offset < ends[after]; };
+    std::size_t statements = 0, refs = 0;
+    while (statements < whole.statements.size() &&
+           before_end(whole.statements[statements].offset)) {
+      ++statements;
+    }
+    while (refs < whole.references.size() && before_end(whole.references[refs].offset)) ++refs;
+    EXPECT_EQ(part.statements.size(), statements) << after;
+    ASSERT_EQ(part.references.size(), refs) << after;
+    for (std::size_t i = 0; i < refs; ++i) {
+      EXPECT_EQ(DisplayName(part.references[i]), DisplayName(whole.references[i]));
+      EXPECT_EQ(part.references[i].role, whole.references[i].role);
+    }
+    EXPECT_EQ(part.diagnostics.size(), whole.diagnostics.size()) << after;
+  }
+}
+
 TEST(References, DialectSpellings) {
   ExpectAll({
       {"select * from \"s\".\"T\", `db`.`t`, [x].[y z], \"a\"\"b\"",

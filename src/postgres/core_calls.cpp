@@ -58,11 +58,17 @@ std::size_t FirstPart(const SqlTablesReferences& found, std::size_t index) {
 
 }  // namespace
 
-extern "C" SqlTablesReferences* sqltables_find_references(const char* sql, size_t size) {
+extern "C" SqlTablesReferences* sqltables_find_references(const char* sql, size_t size,
+                                                          int (*interrupted)(void)) {
   try {
     auto* found = new SqlTablesReferences;
     try {
-      sqltables::FindReferences(std::string_view(sql, size), found->script);
+      sqltables::FindReferences(
+          std::string_view(sql, size), found->script,
+          [](void* check, const sqltables::ScriptReferences&) {
+            return reinterpret_cast<int (*)(void)>(check)() == 0;
+          },
+          reinterpret_cast<void*>(interrupted));
       for (const sqltables::Reference& ref : found->script.references) {
         found->names.push_back(sqltables::DisplayName(ref));
         sqltables::AppendNameParts(ref, found->parts);

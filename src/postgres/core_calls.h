@@ -18,9 +18,12 @@ void sqltables_text_bytes(const SqlTablesText* text, const char** data, size_t* 
 void sqltables_free_text(void* text);
 
 /* The table references of a script, owned by the caller until
- * sqltables_free_references(); NULL when memory ran out. */
+ * sqltables_free_references(); NULL when memory ran out. `interrupted` is
+ * asked after each statement of the script and stops the reading when it
+ * gives nonzero; the caller then raises what interrupted it. */
 typedef struct SqlTablesReferences SqlTablesReferences;
-SqlTablesReferences* sqltables_find_references(const char* sql, size_t size);
+SqlTablesReferences* sqltables_find_references(const char* sql, size_t size,
+                                               int (*interrupted)(void));
 size_t sqltables_reference_count(const SqlTablesReferences* found);
 void sqltables_free_references(void* found);
 

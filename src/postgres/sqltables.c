@@ -130,6 +130,14 @@ parts_datum(const SqlTablesReferences *found, size_t index, size_t count)
 	return makeArrayResult(parts, CurrentMemoryContext);
 }
 
+/* A cancel or termination pending: the core stops reading, and the caller
+ * raises it with CHECK_FOR_INTERRUPTS(), outside the core's frames. */
+static int
+interrupt_pending(void)
+{
+	return InterruptPending ? 1 : 0;
+}
+
 PG_FUNCTION_INFO_V1(sqltables_sql_references);
 
 /* The columns: statement, role, kind, name, parts, alias, offset, length,
@@ -148,12 +156,13 @@ sqltables_sql_references(PG_FUNCTION_ARGS)
 
 	InitMaterializedSRF(fcinfo, 0);
 	data = utf8_argument(sql, &size);
-	found = sqltables_find_references(data, size);
+	found = sqltables_find_references(data, size, interrupt_pending);
 	if (found == NULL)
 		report_out_of_memory();
 	callback->func = sqltables_free_references;
 	callback->arg = found;
 	MemoryContextRegisterResetCallback(CurrentMemoryContext, callback);
+	CHECK_FOR_INTERRUPTS();
 
 	/* A row's values are copied into the tuplestore: made in a context of
 	 * their own and dropped after each row, memory stays that of one row. */

@@ -26,8 +26,30 @@ struct Found {
   std::vector<std::size_t> parts_end;  // parts of reference i: [end(i-1), end(i))
 };
 
-void FindAll(std::string_view sql, Found& found) {
-  FindReferences(sql, found.script);
+// Between statements, once a MB of script is read, the GIL is taken back
+// for a moment to run Python's signal handlers: a Ctrl+C raises
+// KeyboardInterrupt, and the reading stops.
+bool NoSignalRaised(void* next_check, const ScriptReferences& so_far) {
+  constexpr std::size_t kCheckEvery = 1 << 20;
+  auto& next = *static_cast<std::size_t*>(next_check);
+  const StatementInfo& last = so_far.statements.back();
+  if (last.offset + last.length < next) return true;
+  next = last.offset + last.length + kCheckEvery;
+  const PyGILState_STATE gil = PyGILState_Ensure();
+  const bool raised = PyErr_CheckSignals() != 0;
+  PyGILState_Release(gil);
+  return !raised;
+}
+
+// `watch_signals`: the GIL is released and the script long enough for a
+// Ctrl+C to be waited for.
+void FindAll(std::string_view sql, Found& found, bool watch_signals = false) {
+  std::size_t next_check = 1 << 20;
+  if (watch_signals) {
+    FindReferences(sql, found.script, NoSignalRaised, &next_check);
+  } else {
+    FindReferences(sql, found.script);
+  }
   found.names.reserve(found.script.references.size());
   for (const Reference& ref : found.script.references) {
     found.names.push_back(DisplayName(ref));
@@ -127,8 +149,9 @@ py::list PyReferences(py::handle sql) {
   Found found;
   {
     ReleaseGilFrom release(text.bytes.size(), kReleaseGilForReferences);
-    FindAll(text.bytes, found);
+    FindAll(text.bytes, found, text.bytes.size() >= kReleaseGilForReferences);
   }
+  if (PyErr_Occurred() != nullptr) throw py::error_already_set();
   return MakeReferences(found, text);
 }
 

@@ -65,6 +65,15 @@ def test_a_database_in_another_encoding(pg, monkeypatch):
         ["sch.café", "ÿ", "{sch,café}"]]
 
 
+def test_a_long_call_is_cancelled(pg, monkeypatch):
+    # The reading stops between statements when the server asks, and the
+    # call ends with the server's own error.
+    monkeypatch.setenv("PGOPTIONS", "-c statement_timeout=50")
+    error = pg.psql_error("select count(*) from sql_references(repeat("
+                          "'select f(a, b), g(c) from t where x in (1, 2, 3); ', 3000000))")
+    assert "canceling statement due to statement timeout" in error
+
+
 def test_any_text_and_a_huge_one(pg):
     # Every character the server's text can hold, in every kind of place.
     assert pg.psql("select count(gettables(s)) from (select 'select * from ' || chr(i)"

@@ -213,3 +213,26 @@ except KeyboardInterrupt:
                          timeout=60)
     assert out.returncode == 0, out.stderr
     assert 0.4 <= float(out.stdout) < 5
+
+
+def test_a_long_script_stops_at_ctrl_c():
+    # Between statements the library lets Python's signal handlers run: the
+    # call ends at once rather than when the whole script is read.
+    script = """
+import os, signal, threading, time, sqltables
+sql = "select a, b from t1 join t2 on t1.k = t2.k where x = 1;\\n" * 1_000_000
+start = time.monotonic()
+sqltables.references(sql)
+whole = time.monotonic() - start
+threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT)).start()
+start = time.monotonic()
+try:
+    sqltables.references(sql)
+except KeyboardInterrupt:
+    print(whole, time.monotonic() - start)
+"""
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                         timeout=120)
+    assert out.returncode == 0, out.stderr
+    whole, interrupted = map(float, out.stdout.split())
+    assert interrupted < whole / 2, (whole, interrupted)

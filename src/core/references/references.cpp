@@ -8,6 +8,11 @@
 namespace sqltables {
 
 void FindReferences(std::string_view script, ScriptReferences& out) {
+  FindReferences(script, out, nullptr, nullptr);
+}
+
+void FindReferences(std::string_view script, ScriptReferences& out,
+                    ContinueReading keep_going, void* context) {
   out.references.clear();
   out.statements.clear();
   out.ctes.clear();
@@ -16,6 +21,7 @@ void FindReferences(std::string_view script, ScriptReferences& out) {
   // no allocation for them.
   thread_local refs::ScannerStacks stacks;
   refs::Scanner scanner(script, out, stacks);
+  if (keep_going != nullptr) scanner.StopWhen(keep_going, context);
   scanner.Run();
   stacks.ReleaseLarge();
 }

@@ -84,6 +84,14 @@ void FindReferences(std::string_view script, ScriptReferences& out);
 
 ScriptReferences FindReferences(std::string_view script);
 
+// Told after each statement of the script itself (not of a routine's body)
+// is read, with what was found so far; false stops the reading there, and
+// `out` holds the statements read up to it. For a host that must honour a
+// cancellation within a long script: the check costs nothing per token.
+using ContinueReading = bool (*)(void* context, const ScriptReferences& so_far);
+void FindReferences(std::string_view script, ScriptReferences& out,
+                    ContinueReading keep_going, void* context);
+
 // "read", "write", "ddl"; "table", "cte", ...; "from", "join", ...
 std::string_view RoleName(RefRole role);
 std::string_view KindName(RefKind kind);

@@ -109,6 +109,7 @@ void Scanner::LeaveBody() {
   delimiter_ = b.delimiter;
   lexer_.SetDelimiter(delimiter_.empty() ? std::string_view(";") : delimiter_);
   lexer_.Seek(b.resume, b.limit);
+  if (keep_going_ != nullptr && stmts_.empty() && bodies_.empty()) StopIfAsked();
 }
 
 }  // namespace sqltables::refs

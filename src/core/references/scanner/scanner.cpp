@@ -147,6 +147,13 @@ void Scanner::Run() {
     OnToken(t);
     UpdateQuiet();
   }
+  // Stopped on the caller's word (StopIfAsked): what came after it goes.
+  if (stopped_) {
+    out_.references.resize(stop_references_);
+    out_.statements.resize(stop_statements_);
+    out_.ctes.resize(stop_ctes_);
+    out_.diagnostics.resize(stop_diagnostics_);
+  }
 }
 
 // What may pass unread from here on while nothing changes. On the own

@@ -51,6 +51,13 @@ class Scanner {
           ScannerStacks& stacks, bool pass_quiet = true);
   void Run();
 
+  // After each statement of the script itself, `keep_going` decides
+  // whether the reading goes on (FindReferences' ContinueReading).
+  void StopWhen(ContinueReading keep_going, void* context) {
+    keep_going_ = keep_going;
+    keep_going_context_ = context;
+  }
+
   // The bytes the tokens spanned, re-reads included (see Lexer::BytesRead).
   std::size_t BytesRead() const { return lexer_.BytesRead(); }
 
@@ -184,6 +191,15 @@ class Scanner {
   std::vector<Body>& bodies_;
   std::string_view delimiter_;
   bool pass_quiet_ = true;
+
+  // Stopping on the caller's word (StopWhen): the sizes of the results when
+  // it came, to which they are cut once the reading has run out.
+  void StopIfAsked();
+  ContinueReading keep_going_ = nullptr;
+  void* keep_going_context_ = nullptr;
+  bool stopped_ = false;
+  std::size_t stop_references_ = 0, stop_statements_ = 0, stop_ctes_ = 0,
+              stop_diagnostics_ = 0;
 };
 
 }  // namespace sqltables::refs

@@ -113,6 +113,27 @@ void Scanner::FinishStatement(std::size_t end) {
   targets_.resize(s.target_mark);
   qualifiers_.resize(s.qualifier_mark);
   stmts_.pop_back();
+  // A routine's body belongs to its statement: the caller is told once
+  // the body is read too (LeaveBody).
+  if (keep_going_ != nullptr && stmts_.empty() && bodies_.empty() && !pending_body_) {
+    StopIfAsked();
+  }
+}
+
+// The caller may stop the reading after a statement of the script itself.
+// The lexer is sent to the end of the script, so that the driver ends as
+// at any end, and nothing is looked at per token; what the driver still
+// adds on its way there is cut off when it has run out (Run).
+void Scanner::StopIfAsked() {
+  if (stopped_ || keep_going_(keep_going_context_, out_)) return;
+  stopped_ = true;
+  stop_references_ = out_.references.size();
+  stop_statements_ = out_.statements.size();
+  stop_ctes_ = out_.ctes.size();
+  stop_diagnostics_ = out_.diagnostics.size();
+  pending_body_ = false;
+  Unread();
+  lexer_.Seek(lexer_.Limit(), lexer_.Limit());
 }
 
 // Reads a statement again from its start with backslash escapes in string
