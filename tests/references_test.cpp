@@ -389,6 +389,53 @@ TEST(References, ReadingStopsWhenTheCallerSays) {
   }
 }
 
+// IDENTIFIER('…') names the table its string holds in every table
+// position; any other argument (a variable, a placeholder, an expression)
+// leaves the table to be known when the script runs: a variable.
+TEST(References, IdentifierCallsInEveryPosition) {
+  const std::vector<Case> positions = {
+      {"select * from W x", "read K N x from"},
+      {"select * from a join W on 1", "read table a from; read K N join"},
+      {"insert into W select 1", "write K N into"},
+      {"update W set a = 1", "write K N other"},
+      {"delete from W where a = 1", "write K N from"},
+      {"merge into W using s on 1 when matched then delete",
+       "write K N into; read table s using"},
+      {"truncate table W", "write K N other"},
+      {"create table W (a int)", "ddl K N other"},
+      {"drop table W", "ddl K N other"},
+  };
+  struct Form {
+    const char* call;
+    const char* kind;
+    const char* name;
+  };
+  const Form forms[] = {
+      {"identifier('db.t')", "table", "'db.t'"},
+      {"IDENTIFIER($tbl)", "variable", "$tbl"},
+      {"identifier(:name)", "variable", ":name"},
+      {"identifier(?)", "variable", "?"},
+      {"identifier('db.' || $t)", "variable", "'db.' || $t"},
+  };
+  const auto replace = [](std::string text, char what, const std::string& with) {
+    for (std::size_t p; (p = text.find(what)) != std::string::npos;) text.replace(p, 1, with);
+    return text;
+  };
+  for (const Form& f : forms) {
+    for (const Case& c : positions) {
+      const std::string script = replace(c.script, 'W', f.call);
+      const std::string expected = replace(replace(c.expected, 'K', f.kind), 'N', f.name);
+      EXPECT_EQ(Describe(script), expected) << script;
+    }
+  }
+  const ScriptReferences refs = FindReferences("select * from identifier('a' || :b) x");
+  ASSERT_EQ(refs.references.size(), 1u);
+  std::vector<std::string> parts;
+  AppendNameParts(refs.references[0], parts);
+  EXPECT_EQ(parts, std::vector<std::string>{"'a' || :b"});
+  EXPECT_EQ(DisplayName(refs.references[0]), "'a' || :b");
+}
+
 TEST(References, DialectSpellings) {
   ExpectAll({
       {"select * from \"s\".\"T\", `db`.`t`, [x].[y z], \"a\"\"b\"",

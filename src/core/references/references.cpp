@@ -164,6 +164,10 @@ std::string StringContent(std::string_view literal) {
 }  // namespace
 
 void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
+  if (ref.form == NameForm::kExpression) {
+    parts.emplace_back(ref.text);
+    return;
+  }
   if (ref.form == NameForm::kString) {
     parts.push_back(StringContent(ref.text));
     return;

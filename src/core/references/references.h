@@ -32,7 +32,11 @@ enum class RefClause : std::uint8_t {
 
 // How the name is spelled: parts joined by dots, a string literal standing
 // for a table or file, or IDENTIFIER('a.b') whose string holds the parts.
-enum class NameForm : std::uint8_t { kParts, kString, kIdentifierString };
+// How a name is written: dotted parts; a string; IDENTIFIER('a.b'), whose
+// string holds the parts; or an expression that only running the script
+// could make a name of (IDENTIFIER($v), IDENTIFIER('a' || :b)), its one
+// part the expression as written.
+enum class NameForm : std::uint8_t { kParts, kString, kIdentifierString, kExpression };
 
 struct Reference {
   std::uint32_t statement = 0;  // index in the script, from 0

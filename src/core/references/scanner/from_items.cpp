@@ -17,14 +17,11 @@ void Scanner::OnItemToken(const Token& t) {
     if (t.Is(Kw::VIEW)) lateral_view_ = true;
     return;
   }
-  if (t.Is(Kw::IDENTIFIER) && Peek().IsPunct('(') &&
-      Peek(1).type == TokenType::kString) {
-    Take();
-    const Token s = Take();
-    if (Peek().IsPunct(')')) Take();
-    NameSpan n = SpanOf(s);
-    n.form = NameForm::kIdentifierString;
-    AddItemRef(n, RefKind::kTable);
+  if (t.Is(Kw::IDENTIFIER) && Peek().IsPunct('(')) {
+    NameSpan n;
+    RefKind kind = RefKind::kTable;
+    ReadIdentifierCall(t, n, kind);
+    AddItemRef(n, kind);
     return;
   }
   if (t.type == TokenType::kString) {

@@ -208,9 +208,58 @@ std::int32_t Scanner::AddTarget(RefRole role, RefClause clause,
     if (kind == RefKind::kTable) return -1;
     return AddRef(SpecialSpan(t, kind), role, kind, clause);
   }
+  if (p.Is(Kw::IDENTIFIER) && Peek(1).IsPunct('(')) {
+    const Token call = Take();
+    NameSpan n;
+    RefKind kind = RefKind::kTable;
+    ReadIdentifierCall(call, n, kind);
+    return AddRef(n, role, kind, clause);
+  }
   if (!AtNameStart(p, 1, true)) return -1;
   const NameSpan n = ReadName(Take());
   return AddRef(n, role, Classify(n, cte_allowed, false), clause);
+}
+
+// IDENTIFIER(...) where a name stands, `call` the IDENTIFIER just taken
+// and a "(" next. With one string it is the table the string names; with
+// anything else (a variable, a placeholder, an expression) the text cannot
+// tell the table: it is a variable, named by what the parentheses hold.
+void Scanner::ReadIdentifierCall(const Token& call, NameSpan& n, RefKind& kind) {
+  const Token open = Take();
+  if (Peek().type == TokenType::kString && Peek(1).IsPunct(')')) {
+    n = SpanOf(Take());
+    Take();
+    n.form = NameForm::kIdentifierString;
+    kind = RefKind::kTable;
+    return;
+  }
+  // Up to the ")" that closes the call; where the script leaves it open,
+  // no further than the next statement's first word.
+  std::size_t begin = Peek().begin, end = begin;
+  for (std::uint32_t depth = 0;;) {
+    const Token& p = Peek();
+    if (p.type == TokenType::kEnd || p.type == TokenType::kDelimiter || p.IsPunct(';')) break;
+    if (depth == 0 && p.type == TokenType::kWord &&
+        (p.Is(Kw::SELECT) || p.Is(Kw::WITH) || (KeywordFlags(p.keyword) & kStarts))) {
+      break;
+    }
+    if (p.IsPunct(')') && depth-- == 0) break;
+    if (p.IsPunct('(')) ++depth;
+    end = Take().end;
+  }
+  const std::size_t close = Peek().IsPunct(')') ? Take().end : end;
+  if (end == begin) {
+    // IDENTIFIER(): the call itself names it.
+    begin = call.begin;
+    end = std::max(close, open.end);
+  }
+  n = NameSpan();
+  n.begin = n.before_last = begin;
+  n.end = end;
+  n.first = n.last = text_.substr(begin, end - begin);
+  n.parts = 1;
+  n.form = NameForm::kExpression;
+  kind = RefKind::kVariable;
 }
 
 // Targets separated by commas.
