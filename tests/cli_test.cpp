@@ -357,7 +357,8 @@ TEST_F(GettablesTool, EmptyAndBinaryInputs) {
 }
 
 TEST_F(GettablesTool, UnreadableFileIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // Root reads every file: the tool then runs as nobody.
+  if (::geteuid() == 0) wrapper_ = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
   WriteFile("secret.sql", "select * from t");
   fs::permissions(dir_ / "secret.sql", fs::perms::none);
   const RunResult r = Run("secret.sql");
