@@ -14,13 +14,12 @@ struct SqlTablesText {
   std::string bytes;
 };
 
-extern "C" SqlTablesText* sqltables_get_tables(const char* sql, size_t size) {
+extern "C" SqlTablesText* sqltables_get_tables(const char* sql, size_t size, int exact) {
   try {
     auto* text = new SqlTablesText;
     try {
       sqltables::GetTables(std::string_view(sql, size), 0, text->bytes);
-      // A text value holds characters: none cut in half by the limits.
-      sqltables::DropCutCharacters(text->bytes);
+      if (!exact) sqltables::DropCutCharacters(text->bytes);
     } catch (...) {
       delete text;
       throw;

@@ -11,9 +11,10 @@ extern "C" {
 #endif
 
 /* The table list of `sql`, owned by the caller until sqltables_free_text();
- * NULL when memory ran out. */
+ * NULL when memory ran out. With `exact` the library's bytes; otherwise no
+ * character is left cut in half by its byte limits (for a text value). */
 typedef struct SqlTablesText SqlTablesText;
-SqlTablesText* sqltables_get_tables(const char* sql, size_t size);
+SqlTablesText* sqltables_get_tables(const char* sql, size_t size, int exact);
 void sqltables_text_bytes(const SqlTablesText* text, const char** data, size_t* size);
 void sqltables_free_text(void* text);
 

@@ -1,6 +1,7 @@
 /* The PostgreSQL extension: gettables(text) returns text[], the table list
  * of a select statement, one element a line; sql_references(text) returns
- * one row per table reference of a script. */
+ * one row per table reference of a script. Their bytea forms take and give
+ * the bytes as they are, for SQL that is no text of the database. */
 #include "postgres.h"
 
 #include "catalog/pg_type.h"
@@ -68,11 +69,33 @@ database_text(const char *data, size_t size)
 	return cstring_to_text_with_len(data, size);
 }
 
-/* The lines of a text whose every line ends in CR LF, as a text[]. */
-static ArrayType *
-lines_array(const char *data, size_t size)
+/* A bytea value of the core's bytes as they are. */
+static bytea *
+bytes_value(const char *data, size_t size)
 {
-	ArrayBuildState *lines = initArrayResult(TEXTOID, CurrentMemoryContext, false);
+	bytea	   *value = (bytea *) palloc(VARHDRSZ + size);
+
+	SET_VARSIZE(value, VARHDRSZ + size);
+	memcpy(VARDATA(value), data, size);
+	return value;
+}
+
+/* A value of the core's bytes: text in the database's encoding, or bytea. */
+static Datum
+value_datum(const char *data, size_t size, bool as_bytes)
+{
+	if (as_bytes)
+		return PointerGetDatum(bytes_value(data, size));
+	return PointerGetDatum(database_text(data, size));
+}
+
+/* The lines of a text whose every line ends in CR LF, as a text[] or a
+ * bytea[]. */
+static ArrayType *
+lines_array(const char *data, size_t size, bool as_bytes)
+{
+	const Oid	type = as_bytes ? BYTEAOID : TEXTOID;
+	ArrayBuildState *lines = initArrayResult(type, CurrentMemoryContext, false);
 	size_t		start = 0;
 
 	while (start < size)
@@ -81,17 +104,16 @@ lines_array(const char *data, size_t size)
 
 		while (end < size && !(data[end] == '\r' && end + 1 < size && data[end + 1] == '\n'))
 			end++;
-		accumArrayResult(lines, PointerGetDatum(database_text(data + start, end - start)),
-						 false, TEXTOID, CurrentMemoryContext);
+		accumArrayResult(lines, value_datum(data + start, end - start, as_bytes),
+						 false, type, CurrentMemoryContext);
 		start = end + 2;
 	}
 	return DatumGetArrayTypeP(makeArrayResult(lines, CurrentMemoryContext));
 }
 
-PG_FUNCTION_INFO_V1(sqltables_gettables);
-
-Datum
-sqltables_gettables(PG_FUNCTION_ARGS)
+/* gettables(text) and gettables(bytea). */
+static Datum
+get_tables(FunctionCallInfo fcinfo, bool as_bytes)
 {
 	text	   *sql = PG_GETARG_TEXT_PP(0);
 	/* Taken before the core runs, so that no error can come between the
@@ -101,8 +123,14 @@ sqltables_gettables(PG_FUNCTION_ARGS)
 	const char *data;
 	size_t		size;
 
-	data = utf8_argument(sql, &size);
-	result = sqltables_get_tables(data, size);
+	if (as_bytes)
+	{
+		data = VARDATA_ANY(sql);
+		size = VARSIZE_ANY_EXHDR(sql);
+	}
+	else
+		data = utf8_argument(sql, &size);
+	result = sqltables_get_tables(data, size, as_bytes);
 	if (result == NULL)
 		report_out_of_memory();
 	callback->func = sqltables_free_text;
@@ -110,7 +138,23 @@ sqltables_gettables(PG_FUNCTION_ARGS)
 	MemoryContextRegisterResetCallback(CurrentMemoryContext, callback);
 
 	sqltables_text_bytes(result, &data, &size);
-	PG_RETURN_ARRAYTYPE_P(lines_array(data, size));
+	PG_RETURN_ARRAYTYPE_P(lines_array(data, size, as_bytes));
+}
+
+PG_FUNCTION_INFO_V1(sqltables_gettables);
+
+Datum
+sqltables_gettables(PG_FUNCTION_ARGS)
+{
+	return get_tables(fcinfo, false);
+}
+
+PG_FUNCTION_INFO_V1(sqltables_gettables_bytea);
+
+Datum
+sqltables_gettables_bytea(PG_FUNCTION_ARGS)
+{
+	return get_tables(fcinfo, true);
 }
 
 static Datum
@@ -120,13 +164,20 @@ text_datum(SqlTablesBytes bytes)
 }
 
 static Datum
-parts_datum(const SqlTablesReferences *found, size_t index, size_t count)
+name_datum(SqlTablesBytes bytes, bool as_bytes)
 {
-	ArrayBuildState *parts = initArrayResult(TEXTOID, CurrentMemoryContext, false);
+	return value_datum(bytes.data, bytes.size, as_bytes);
+}
+
+static Datum
+parts_datum(const SqlTablesReferences *found, size_t index, size_t count, bool as_bytes)
+{
+	const Oid	type = as_bytes ? BYTEAOID : TEXTOID;
+	ArrayBuildState *parts = initArrayResult(type, CurrentMemoryContext, false);
 
 	for (size_t part = 0; part < count; part++)
-		accumArrayResult(parts, text_datum(sqltables_reference_part(found, index, part)),
-						 false, TEXTOID, CurrentMemoryContext);
+		accumArrayResult(parts, name_datum(sqltables_reference_part(found, index, part), as_bytes),
+						 false, type, CurrentMemoryContext);
 	return makeArrayResult(parts, CurrentMemoryContext);
 }
 
@@ -138,12 +189,11 @@ interrupt_pending(void)
 	return InterruptPending ? 1 : 0;
 }
 
-PG_FUNCTION_INFO_V1(sqltables_sql_references);
-
 /* The columns: statement, role, kind, name, parts, alias, offset, length,
- * depth, clause (offset and length in bytes, offset from 0). */
-Datum
-sqltables_sql_references(PG_FUNCTION_ARGS)
+ * depth, clause (offset and length in bytes, offset from 0); for bytea,
+ * name, parts and alias are bytea too. */
+static Datum
+sql_references(FunctionCallInfo fcinfo, bool as_bytes)
 {
 	text	   *sql = PG_GETARG_TEXT_PP(0);
 	ReturnSetInfo *rsinfo = (ReturnSetInfo *) fcinfo->resultinfo;
@@ -155,7 +205,13 @@ sqltables_sql_references(PG_FUNCTION_ARGS)
 	size_t		size;
 
 	InitMaterializedSRF(fcinfo, 0);
-	data = utf8_argument(sql, &size);
+	if (as_bytes)
+	{
+		data = VARDATA_ANY(sql);
+		size = VARSIZE_ANY_EXHDR(sql);
+	}
+	else
+		data = utf8_argument(sql, &size);
 	found = sqltables_find_references(data, size, interrupt_pending);
 	if (found == NULL)
 		report_out_of_memory();
@@ -182,9 +238,9 @@ sqltables_sql_references(PG_FUNCTION_ARGS)
 		values[0] = Int32GetDatum((int32) ref.statement);
 		values[1] = text_datum(ref.role);
 		values[2] = text_datum(ref.kind);
-		values[3] = text_datum(ref.name);
-		values[4] = parts_datum(found, i, ref.part_count);
-		values[5] = ref.has_alias ? text_datum(ref.alias) : (Datum) 0;
+		values[3] = name_datum(ref.name, as_bytes);
+		values[4] = parts_datum(found, i, ref.part_count, as_bytes);
+		values[5] = ref.has_alias ? name_datum(ref.alias, as_bytes) : (Datum) 0;
 		nulls[5] = !ref.has_alias;
 		values[6] = Int64GetDatum((int64) ref.offset);
 		values[7] = Int64GetDatum((int64) ref.length);
@@ -196,4 +252,20 @@ sqltables_sql_references(PG_FUNCTION_ARGS)
 	}
 	MemoryContextDelete(row_context);
 	return (Datum) 0;
+}
+
+PG_FUNCTION_INFO_V1(sqltables_sql_references);
+
+Datum
+sqltables_sql_references(PG_FUNCTION_ARGS)
+{
+	return sql_references(fcinfo, false);
+}
+
+PG_FUNCTION_INFO_V1(sqltables_sql_references_bytea);
+
+Datum
+sqltables_sql_references_bytea(PG_FUNCTION_ARGS)
+{
+	return sql_references(fcinfo, true);
 }

@@ -20,12 +20,19 @@ def pg():
 
 
 def test_declared_immutable_parallel_safe_strict(pg):
-    rows = pg.psql("select proname, provolatile, proparallel, proisstrict from pg_proc"
-                   " where proname = 'gettables'")
-    assert rows == [["gettables", "i", "s", "t"]]
-    assert pg.psql("select proname, procost, prorows from pg_proc where proname in"
-                   " ('gettables', 'sql_references') order by 1") == [
-        ["gettables", "1", "0"], ["sql_references", "10", "10"]]
+    rows = pg.psql("select proname, pg_get_function_arguments(oid), provolatile, proparallel,"
+                   " proisstrict, procost, prorows from pg_proc"
+                   " where proname in ('gettables', 'sql_references') order by 1, 2")
+    assert [row[:2] for row in rows] == [
+        ["gettables", "sql bytea"], ["gettables", "sql text"],
+        ["sql_references", "sql bytea, OUT statement integer, OUT role text, OUT kind text,"
+         " OUT name bytea, OUT parts bytea[], OUT alias bytea, OUT \"offset\" bigint,"
+         " OUT length bigint, OUT depth integer, OUT clause text"],
+        ["sql_references", "sql text, OUT statement integer, OUT role text, OUT kind text,"
+         " OUT name text, OUT parts text[], OUT alias text, OUT \"offset\" bigint,"
+         " OUT length bigint, OUT depth integer, OUT clause text"]]
+    assert [row[2:] for row in rows] == [["i", "s", "t", "1", "0"]] * 2 + [
+        ["i", "s", "t", "10", "10"]] * 2
 
 
 def test_gettables(pg):
@@ -63,6 +70,19 @@ def test_a_database_in_another_encoding(pg, monkeypatch):
     assert pg.psql("select name, alias, parts from sql_references("
                    "'select * from sch.café ÿ')", database="latin1") == [
         ["sch.café", "ÿ", "{sch,café}"]]
+
+
+def test_the_bytea_forms_keep_the_bytes(pg):
+    # Any bytes, no text of the database's: the answers are the library's
+    # exact bytes, half a character of a cut alias included.
+    cut = "select * from a b " + "x" * 254 + "é"
+    assert pg.psql(f"select gettables(convert_to($q${cut}$q$, 'UTF8'))")[0][0].endswith(
+        "78c3\"}")
+    assert pg.psql("select gettables('\\x73656c656374202a2066726f6d20fe74'::bytea)") == [
+        ["{\"\\\\xfe74\"}"]]
+    assert pg.psql("select name, parts, alias, \"offset\" from sql_references("
+                   "'\\x73656c656374202a2066726f6d20fe742078'::bytea)") == [
+        ["\\xfe74", "{\"\\\\xfe74\"}", "\\x78", "14"]]
 
 
 def test_a_long_call_is_cancelled(pg, monkeypatch):
@@ -116,9 +136,6 @@ def test_sql_references(pg):
                     ["0", "read", "table", '"U"."v w"', "U|v w", "x", "49", "9", "0", "join"],
                     ["1", "write", "table", "r.daily", "r|daily", None, "82", "7", "0", "into"]]
     assert pg.psql("select count(*) from sql_references(null)") == [["0"]]
-    rows = pg.psql("select proname, provolatile, proparallel, proisstrict from pg_proc"
-                   " where proname = 'sql_references'")
-    assert rows == [["sql_references", "i", "s", "t"]]
     assert pg.psql("select count(*) from sql_references('select ' || repeat('a, ', 33000000)"
                    " || 'x from t1')") == [["1"]]
 
