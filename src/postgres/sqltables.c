@@ -38,15 +38,16 @@ converts(void)
 	return encoding != PG_UTF8 && encoding != PG_SQL_ASCII;
 }
 
-/* The bytes of `sql` as UTF-8, and their size. */
+/* The bytes the core reads of `sql`, and their size: a bytea's as they
+ * are, a text's as UTF-8. */
 static const char *
-utf8_argument(text *sql, size_t *size)
+argument_bytes(text *sql, bool as_bytes, size_t *size)
 {
 	const char *data = VARDATA_ANY(sql);
 	char	   *converted;
 
 	*size = VARSIZE_ANY_EXHDR(sql);
-	if (!converts())
+	if (as_bytes || !converts())
 		return data;
 	converted = (char *) pg_do_encoding_conversion((unsigned char *) data, (int) *size,
 												   GetDatabaseEncoding(), PG_UTF8);
@@ -123,13 +124,7 @@ get_tables(FunctionCallInfo fcinfo, bool as_bytes)
 	const char *data;
 	size_t		size;
 
-	if (as_bytes)
-	{
-		data = VARDATA_ANY(sql);
-		size = VARSIZE_ANY_EXHDR(sql);
-	}
-	else
-		data = utf8_argument(sql, &size);
+	data = argument_bytes(sql, as_bytes, &size);
 	result = sqltables_get_tables(data, size, as_bytes);
 	if (result == NULL)
 		report_out_of_memory();
@@ -205,13 +200,7 @@ sql_references(FunctionCallInfo fcinfo, bool as_bytes)
 	size_t		size;
 
 	InitMaterializedSRF(fcinfo, 0);
-	if (as_bytes)
-	{
-		data = VARDATA_ANY(sql);
-		size = VARSIZE_ANY_EXHDR(sql);
-	}
-	else
-		data = utf8_argument(sql, &size);
+	data = argument_bytes(sql, as_bytes, &size);
 	found = sqltables_find_references(data, size, interrupt_pending);
 	if (found == NULL)
 		report_out_of_memory();
