@@ -34,7 +34,8 @@ class CMakeBuild(build_ext):
                         "-DCMAKE_BUILD_TYPE=Release", f"-DPython3_EXECUTABLE={sys.executable}",
                         "-DSQLTABLES_BUILD_APP=OFF", "-DSQLTABLES_BUILD_BENCH=OFF",
                         "-DBUILD_TESTING=OFF", "-DSQLTABLES_BUILD_SQLITE=OFF",
-                        "-DSQLTABLES_BUILD_POSTGRES=OFF"], check=True)
+                        "-DSQLTABLES_BUILD_POSTGRES=OFF", "-DSQLTABLES_BUILD_WASM=OFF"],
+                       check=True)
         subprocess.run(["cmake", "--build", str(build), "--target", "sqltables_python",
                         "-j", str(os.cpu_count() or 1)], check=True)
         made = build / "src" / "python" / "sqltables"

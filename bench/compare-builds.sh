@@ -25,7 +25,8 @@ echo "base: $(git -C "$work/base" log -1 --format='%h %s' | cut -c1-72)"
 echo "this: $(git log -1 --format='%h' HEAD)$(git diff --quiet HEAD || echo ' + uncommitted changes')"
 cmake -S "$work/base" -B "$work/base/build" -DCMAKE_BUILD_TYPE=Release \
   -DSQLTABLES_BUILD_APP=OFF -DBUILD_TESTING=OFF -DSQLTABLES_BUILD_PYTHON=OFF \
-  -DSQLTABLES_BUILD_SQLITE=OFF -DSQLTABLES_BUILD_POSTGRES=OFF >/dev/null
+  -DSQLTABLES_BUILD_SQLITE=OFF -DSQLTABLES_BUILD_POSTGRES=OFF -DSQLTABLES_BUILD_WASM=OFF \
+  -Wno-dev >/dev/null
 cmake --build "$work/base/build" -j "$(nproc)" \
   --target gettables get_tables_bench references_bench >/dev/null
 cmake --build build -j "$(nproc)" \

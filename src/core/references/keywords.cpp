@@ -39,7 +39,9 @@ constexpr Halves FoldedHalves(const std::array<unsigned char, 16>& bytes,
   const auto folded = [](const std::array<unsigned char, 8>& half) {
     std::array<unsigned char, 8> f = half;
     for (unsigned char& c : f) c = c ? static_cast<unsigned char>(c | 0x20) : 0;
-    return std::bit_cast<std::uint64_t>(f);
+    // The compilers' builtin, which std::bit_cast is made of: the libc++
+    // of Debian 12's emscripten has no std::bit_cast yet.
+    return __builtin_bit_cast(std::uint64_t, f);
   };
   return {folded(lo), folded(hi)};
 }

@@ -1,0 +1,136 @@
+// sqltables: the tables that SQL text reads and writes, found from the text
+// alone. Load once (await init()), then every call is synchronous.
+import createSqlTables from './core.mjs';
+import wasmBase64 from './core_wasm.mjs';
+
+let core = null;
+let loading = null;
+const encoder = new TextEncoder();
+const decoder = new TextDecoder('utf-8');
+
+// Loads the WebAssembly module, once; resolves when the calls are ready.
+export function init() {
+  if (loading === null) {
+    const binary = Uint8Array.from(atob(wasmBase64), (c) => c.charCodeAt(0));
+    loading = createSqlTables({ wasmBinary: binary }).then((module) => {
+      core = module;
+    });
+  }
+  return loading;
+}
+
+function ready() {
+  if (core === null) throw new Error('sqltables is not loaded yet: await init() first');
+  return core;
+}
+
+// The bytes the library reads: a string's UTF-8 (a lone surrogate as the
+// three bytes of U+FFFD), a Uint8Array's own; anything else is refused.
+function toBytes(sql) {
+  if (typeof sql === 'string') return encoder.encode(sql);
+  if (sql instanceof Uint8Array) return sql;
+  throw new TypeError(`sql must be a string or a Uint8Array, not ${sql === null ? 'null' : typeof sql}`);
+}
+
+// The bytes of the core's last answer, `size` of them (-1: out of memory).
+function answer(module, size) {
+  if (size < 0) throw new RangeError('sqltables: out of memory for the answer');
+  const at = module._sqltables_answer();
+  return module.HEAPU8.slice(at, at + size);
+}
+
+// Runs one of the core's calls on `bytes` and gives `then(answer's bytes)`;
+// the bytes stay in the module's memory until `then` returns, as the
+// core's references view them.
+function call(name, bytes, flags, then = (bytes) => bytes) {
+  const module = ready();
+  const at = module._malloc(Math.max(bytes.length, 1));
+  if (at === 0) throw new RangeError('sqltables: out of memory for the SQL text');
+  try {
+    module.HEAPU8.set(bytes, at);
+    return then(answer(module, module['_' + name](at, bytes.length, ...flags)));
+  } finally {
+    module._free(at);
+  }
+}
+
+// The statements, references and diagnostics the core found last, taken in
+// parts small enough for a string each.
+const kPart = 50000;
+function foundParts(counts) {
+  const module = ready();
+  const found = { statements: [], references: [], diagnostics: [] };
+  for (let s = 0, r = 0, d = 0; s < counts[0] || r < counts[1] || d < counts[2];
+       s += kPart, r += kPart, d += kPart) {
+    const bytes = answer(module, module._sqltables_part(s, kPart, r, kPart, d, kPart));
+    const part = JSON.parse(decoder.decode(bytes));
+    for (const key of ['statements', 'references', 'diagnostics']) {
+      for (const item of part[key]) found[key].push(item);
+    }
+  }
+  return found;
+}
+
+// The table list of a select statement: each line ended by CR LF. A string
+// gives a string, a Uint8Array the library's exact bytes.
+export function getTables(sql) {
+  const text = typeof sql === 'string';
+  const list = call('sqltables_get_tables', toBytes(sql), [text ? 1 : 0]);
+  return text ? decoder.decode(list) : list;
+}
+
+// The lines of getTables(sql), without their line ends.
+export function tables(sql) {
+  const list = getTables(typeof sql === 'string' ? sql : toBytes(sql));
+  const text = typeof list === 'string' ? list : decoder.decode(list);
+  const lines = text.split('\r\n');
+  lines.pop();
+  return lines;
+}
+
+// Turns byte offsets of a string's UTF-8 into its UTF-16 offsets, walking
+// forward from the last answer, since references come mostly in order.
+function utf16Offsets(sql) {
+  let unit = 0;
+  let byte = 0;
+  return (target) => {
+    if (target < byte) unit = byte = 0;
+    while (byte < target && unit < sql.length) {
+      const c = sql.charCodeAt(unit);
+      if (c < 0x80) byte += 1;
+      else if (c < 0x800) byte += 2;
+      else if (c >= 0xd800 && c < 0xdc00 && unit + 1 < sql.length &&
+               (sql.charCodeAt(unit + 1) & 0xfc00) === 0xdc00) {
+        byte += 4;
+        unit += 1;
+      } else byte += 3;
+      unit += 1;
+    }
+    return unit;
+  };
+}
+
+// Every table reference of a script: { statements, references,
+// diagnostics }, as the design gives them. For a string, offsets and
+// lengths count UTF-16 code units (sql.slice(r.offset, r.offset + r.length)
+// is the name as it stands); for a Uint8Array, bytes.
+export function references(sql) {
+  const bytes = toBytes(sql);
+  const found = call('sqltables_references', bytes, [],
+                     (counts) => foundParts(new Uint32Array(counts.buffer, counts.byteOffset, 3)));
+  if (typeof sql === 'string' && bytes.length !== sql.length) {
+    const at = utf16Offsets(sql);
+    const span = (item) => {
+      const begin = at(item.offset);
+      item.length = at(item.offset + item.length) - begin;
+      item.offset = begin;
+    };
+    for (const s of found.statements) {
+      span(s);
+      for (const c of s.ctes) c.offset = at(c.offset);
+    }
+    for (const r of found.references) span(r);
+    for (const d of found.diagnostics) d.offset = at(d.offset);
+  }
+  return found;
+}

@@ -1,0 +1,81 @@
+// The npm package `sqltables` as an ES module: loading, the answers against
+// the command-line tool's on the corpus, UTF-16 offsets, and inputs that
+// must neither throw nor abort.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+const npm = process.env.SQLTABLES_NPM;
+const gettables = process.env.SQLTABLES_GETTABLES;
+const corpus = process.env.SQLTABLES_CORPUS;
+const sqltables = await import(join(npm, 'sqltables.mjs'));
+
+test('calls before init() say what to do', () => {
+  assert.throws(() => sqltables.tables('select 1'), /await init\(\) first/);
+});
+
+test('init() loads once', async () => {
+  const first = sqltables.init();
+  assert.equal(sqltables.init(), first);
+  await first;
+  assert.deepEqual(sqltables.tables('select * from a, (select * from b, c) x'),
+                   ['a', 'x', '//{b c}=x']);
+});
+
+test('the corpus gives the command-line tool\'s answers, byte for byte', async () => {
+  await sqltables.init();
+  const files = readdirSync(corpus).filter((name) => name.endsWith('.sql')).sort();
+  assert.ok(files.length > 100);
+  for (const name of files) {
+    const path = join(corpus, name);
+    const bytes = new Uint8Array(readFileSync(path));
+    const raw = execFileSync(gettables, ['--raw', path]);
+    assert.deepEqual(Buffer.from(sqltables.getTables(bytes)), raw, name);
+    const all = JSON.parse(execFileSync(gettables, ['--all', '--json', path]).toString());
+    delete all.input;
+    assert.deepEqual(sqltables.references(bytes), all, name);
+  }
+});
+
+test('a string\'s offsets count UTF-16 code units', async () => {
+  await sqltables.init();
+  const sql = 'select * from "é".t, 😀x join [a b] on 1; insert into ÿ select 1';
+  const found = sqltables.references(sql);
+  assert.deepEqual(found.references.map((r) => sql.slice(r.offset, r.offset + r.length)),
+                   ['"é".t', '😀x', '[a b]', 'ÿ']);
+  assert.deepEqual(found.statements.map((s) => sql.slice(s.offset, s.offset + s.length)),
+                   ['select * from "é".t, 😀x join [a b] on 1', 'insert into ÿ select 1']);
+  const bytes = new TextEncoder().encode(sql);
+  const r = sqltables.references(bytes).references[1];
+  assert.equal(new TextDecoder().decode(bytes.slice(r.offset, r.offset + r.length)), '😀x');
+});
+
+test('a string gives text, bytes give bytes, anything else is a TypeError', async () => {
+  await sqltables.init();
+  assert.equal(sqltables.getTables('select * from t'), 't\r\n');
+  assert.deepEqual(sqltables.getTables(new TextEncoder().encode('select * from t')),
+                   new Uint8Array([116, 13, 10]));
+  // A limit that falls inside a character of a string falls before it.
+  const cut = 'select * from a b ' + 'x'.repeat(254);
+  assert.equal(sqltables.getTables(cut + 'é'), sqltables.getTables(cut));
+  for (const wrong of [undefined, null, 42, {}, ['select 1'], new ArrayBuffer(4)]) {
+    assert.throws(() => sqltables.tables(wrong), TypeError);
+    assert.throws(() => sqltables.references(wrong), TypeError);
+  }
+});
+
+test('no text makes it throw or abort', async () => {
+  await sqltables.init();
+  const odd = ['', '\0', 'select * from \ud800 t', '\udfff\ud800', '('.repeat(100000),
+               'select * from ' + '(select * from '.repeat(3000) + 't',
+               "select 'unclosed", 'select * from t' + '\u0000x'.repeat(1000)];
+  for (const sql of odd) {
+    assert.equal(typeof sqltables.getTables(sql), 'string');
+    assert.ok(Array.isArray(sqltables.references(sql).references));
+  }
+  const big = 'select a, b from t1 join t2 on t1.k = t2.k;\n'.repeat(2_500_000);  // 110 MB
+  assert.equal(sqltables.references(big).statements.length, 2_500_000);
+  assert.equal(sqltables.getTables(big).length > 0, true);
+});
