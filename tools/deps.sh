@@ -15,15 +15,21 @@ packages=(
   python3-build python3-setuptools python3-wheel python3-venv git
   python3-pandas python3-sqlglot
   libsqlite3-dev sqlite3
-  emscripten nodejs
+  emscripten nodejs npm chromium
   postgresql-15 postgresql-server-dev-15
 )
 if [ "${1:-}" = packaging ]; then
   packages+=(debhelper dh-python dpkg-dev lintian desktop-file-utils mandoc bash-completion)
 fi
 
+# Node.js and npm may come from elsewhere than Debian (NodeSource's nodejs
+# holds npm and conflicts with Debian's): a command on PATH will do.
+declare -A command_of=([nodejs]=node [npm]=npm)
 missing=()
 for p in "${packages[@]}"; do
+  if [ -n "${command_of[$p]:-}" ] && command -v "${command_of[$p]}" >/dev/null; then
+    continue
+  fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
     missing+=("$p")
 done

@@ -8,6 +8,7 @@
 find_program(EMCMAKE emcmake REQUIRED)
 cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
 set(SQLTABLES_NPM_DIR ${PROJECT_BINARY_DIR}/wasm/src/wasm/npm)
+set(SQLTABLES_WEB_DIR ${PROJECT_BINARY_DIR}/wasm/src/wasm/web)
 set(wasm_env ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
     NODE_PATH=/usr/share/nodejs)
 add_custom_target(sqltables_wasm_build ALL

@@ -1,0 +1,76 @@
+// The window's job in a browser: the statement box, "Get table names from
+// SQL >", the table list and "repeat 1000", and below them every
+// reference of the script. Everything runs here, on the page's own copy of
+// the library.
+import { init, getTables, references } from './sqltables/sqltables.mjs';
+
+const kTimedRuns = 1000;
+const sample = [
+  'select ', '  a,b,c, ', '  (select a from t) as S ,', "  d, 'froim string select'", 'from ',
+  '  "T1.alfa",', '  t2.beta A, ', '  (select * from R as E  Left join KK on (E.a=KK.y)  where a>5)  T3,',
+  '  (select a from P) as F ) as T4  left join T5  on (T4.a=T5.b), ', '  T6 as B  (left join T7 C on C.x=B.y),',
+  '  T8 D  join T9 as Z on D.x=Z.y,', "  T10*, 'c:\\db\\a.dbf' as T11", 'where ...', 'order by xyz', ''].join('\r\n');
+
+const sql = document.getElementById('sql');
+const tables = document.getElementById('tables');
+const status = document.getElementById('status');
+const get = document.getElementById('get');
+const repeat = document.getElementById('repeat');
+
+// The statement as the window's box holds it: every line break CR LF.
+const statement = () => sql.value.replace(/\r\n|\r|\n/g, '\r\n');
+
+// mm:ss.zzz, as the window's message says it.
+function elapsed(milliseconds) {
+  const ms = Math.round(milliseconds);
+  const pad = (n, width) => String(n).padStart(width, '0');
+  return `${pad(Math.floor(ms / 60000) % 60, 2)}:${pad(Math.floor(ms / 1000) % 60, 2)}.${pad(ms % 1000, 3)}`;
+}
+
+function showReferences(text) {
+  const found = references(text);
+  const body = document.querySelector('#references tbody');
+  body.replaceChildren(...found.references.map((r) => {
+    const row = document.createElement('tr');
+    for (const value of [r.statement, r.role, r.kind, r.name, r.alias ?? '', r.clause, r.depth]) {
+      const cell = document.createElement('td');
+      cell.textContent = String(value);
+      row.append(cell);
+    }
+    return row;
+  }));
+  document.getElementById('diagnostics').replaceChildren(...found.diagnostics.map((d) => {
+    const item = document.createElement('li');
+    item.textContent = `${d.message} at ${d.offset}`;
+    return item;
+  }));
+}
+
+function extract() {
+  const text = statement();
+  tables.value = getTables(text);
+  showReferences(text);
+}
+
+function timed() {
+  const start = performance.now();
+  for (let run = 1; run < kTimedRuns; ++run) getTables(statement());
+  extract();
+  status.textContent = `${kTimedRuns} x GetTables - time:${elapsed(performance.now() - start)}`;
+}
+
+sql.value = sample;
+sql.addEventListener('keydown', (event) => {
+  if (event.key === 'Enter' && event.ctrlKey) {
+    event.preventDefault();
+    get.click();
+  }
+});
+get.addEventListener('click', extract);
+repeat.addEventListener('click', timed);
+init().then(() => {
+  get.disabled = repeat.disabled = false;
+  status.textContent = '';
+}, (error) => {
+  status.textContent = `The library did not load: ${error.message}`;
+});
