@@ -1,0 +1,81 @@
+// The npm package against the JavaScript SQL parsers, side by side in one
+// Node.js process on bench/corpus (CR LF line ends): our tables() and
+// references(), node-sql-parser's tableList, sqlparser-ts (the Rust
+// sqlparser as WebAssembly) and libpg-query (the PostgreSQL parser as
+// WebAssembly), each listing the tables its own way, with the statements
+// each refuses. Each figure is the median of PASSES passes over the corpus.
+//
+//   node bench/js/compare.mjs PACKAGE_DIR [PEERS_DIR]
+import { readdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+import os from 'node:os';
+
+const [packageDir, peersDir = 'build/bench-js'] = process.argv.slice(2);
+const passes = Number(process.env.PASSES ?? 5);
+const corpus = resolve(new URL('../corpus', import.meta.url).pathname);
+const statements = readdirSync(corpus).filter((f) => f.endsWith('.sql')).sort()
+  .map((f) => readFileSync(join(corpus, f), 'latin1').replace(/\r?\n/g, '\r\n'));
+
+const ours = await import(resolve(packageDir, 'sqltables.mjs'));
+await ours.init();
+const require = createRequire(resolve(peersDir, 'package.json'));
+const { Parser } = require('node-sql-parser');
+const sqlparser = await import(require.resolve('@guanmingchiu/sqlparser-ts'));
+await sqlparser.init();
+const pg = await import(require.resolve('libpg-query'));
+await pg.loadModule();
+
+// The table names a tree holds, for the parsers that give one.
+function collect(node, key, name, out) {
+  if (Array.isArray(node)) {
+    for (const item of node) collect(item, key, name, out);
+  } else if (node !== null && typeof node === 'object') {
+    for (const [k, v] of Object.entries(node)) {
+      if (k === key && v !== null && typeof v === 'object') out.push(name(v));
+      collect(v, key, name, out);
+    }
+  }
+  return out;
+}
+
+const engines = {
+  'sqltables references()': (sql) => ours.references(sql).references.filter((r) => r.kind === 'table'),
+  'sqltables tables()': (sql) => ours.tables(sql),
+  'node-sql-parser tableList': (sql) => new Parser().tableList(sql),
+  'sqlparser-ts parse + walk': (sql) =>
+    collect(sqlparser.parse(sql, 'generic'), 'Table', (t) => JSON.stringify(t.name), []),
+  'libpg-query parseSync + walk': (sql) =>
+    collect(pg.parseSync(sql), 'RangeVar', (r) => r.relname, []),
+};
+
+function pass(engine) {
+  let refused = 0;
+  for (const sql of statements) {
+    try {
+      engine(sql);
+    } catch {
+      refused += 1;
+    }
+  }
+  return refused;
+}
+
+console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} processors; Node.js ${process.version};` +
+            ` ${statements.length} statements, median of ${passes} passes`);
+console.log('| engine | whole corpus | statements refused | vs sqltables references() |');
+console.log('| --- | ---: | ---: | ---: |');
+let base = null;
+for (const [name, engine] of Object.entries(engines)) {
+  const refused = pass(engine);  // warm up
+  const times = [];
+  for (let i = 0; i < passes; ++i) {
+    const start = process.hrtime.bigint();
+    pass(engine);
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  times.sort((a, b) => a - b);
+  const median = times[Math.floor(passes / 2)];
+  base ??= median;
+  console.log(`| ${name} | ${median.toFixed(2)} ms | ${refused} | ${(median / base).toFixed(1)} x |`);
+}
