@@ -5,6 +5,11 @@
 import { init, getTables, references } from './sqltables/sqltables.mjs';
 
 const kTimedRuns = 1000;
+// What the page shows of a large script: its first references and bytes;
+// the extraction itself reads all of it.
+const kShownReferences = 1000;
+const kShownText = 200000;
+const kMaxDrop = 16 * 1024 * 1024;
 const sample = [
   'select ', '  a,b,c, ', '  (select a from t) as S ,', "  d, 'froim string select'", 'from ',
   '  "T1.alfa",', '  t2.beta A, ', '  (select * from R as E  Left join KK on (E.a=KK.y)  where a>5)  T3,',
@@ -27,10 +32,36 @@ function elapsed(milliseconds) {
   return `${pad(Math.floor(ms / 60000) % 60, 2)}:${pad(Math.floor(ms / 1000) % 60, 2)}.${pad(ms % 1000, 3)}`;
 }
 
+// The script with each reference marked by its role (CTEs and the other
+// kinds that are no table apart), up to kShownText characters.
+function showWhere(text, found) {
+  const shown = text.slice(0, kShownText);
+  const parts = [];
+  let at = 0;
+  for (const r of found.references) {
+    if (r.offset < at || r.offset + r.length > shown.length) continue;
+    parts.push(shown.slice(at, r.offset));
+    const mark = document.createElement('mark');
+    mark.className = r.kind === 'table' ? r.role : 'other';
+    mark.title = `${r.role} ${r.kind}, ${r.clause}`;
+    mark.textContent = shown.slice(r.offset, r.offset + r.length);
+    parts.push(mark);
+    at = r.offset + r.length;
+  }
+  parts.push(shown.slice(at) + (text.length > shown.length ? '\n…' : ''));
+  document.getElementById('script').replaceChildren(...parts);
+}
+
 function showReferences(text) {
   const found = references(text);
+  showWhere(text, found);
+  const total = found.references.length;
+  document.getElementById('count').textContent = total > kShownReferences
+    ? `${total} references; the first ${kShownReferences} are listed.`
+    : `${total} reference${total === 1 ? '' : 's'}.`;
+  document.getElementById('json').textContent = JSON.stringify(found);
   const body = document.querySelector('#references tbody');
-  body.replaceChildren(...found.references.map((r) => {
+  body.replaceChildren(...found.references.slice(0, kShownReferences).map((r) => {
     const row = document.createElement('tr');
     for (const value of [r.statement, r.role, r.kind, r.name, r.alias ?? '', r.clause, r.depth]) {
       const cell = document.createElement('td');
@@ -67,6 +98,29 @@ sql.addEventListener('keydown', (event) => {
   }
 });
 get.addEventListener('click', extract);
+document.getElementById('copy').addEventListener('click', () => {
+  navigator.clipboard.writeText(document.getElementById('json').textContent)
+    .then(() => { status.textContent = 'The JSON is copied.'; },
+          () => { status.textContent = 'The browser did not let the page copy.'; });
+});
+// A .sql file dropped on the statement box takes the place of its text, as
+// in the window; other drops do what they do in any text box.
+sql.addEventListener('dragover', (event) => {
+  if ([...event.dataTransfer.items].some((item) => item.kind === 'file')) event.preventDefault();
+});
+sql.addEventListener('drop', (event) => {
+  const files = [...event.dataTransfer.files];
+  if (files.length !== 1 || !files[0].name.toLowerCase().endsWith('.sql')) return;
+  event.preventDefault();
+  if (files[0].size > kMaxDrop) {
+    status.textContent = `${files[0].name} is larger than 16 MiB.`;
+    return;
+  }
+  files[0].text().then((text) => {
+    sql.value = text.replace(/^\ufeff/, '');
+    status.textContent = `${files[0].name} loaded.`;
+  });
+});
 repeat.addEventListener('click', timed);
 init().then(() => {
   get.disabled = repeat.disabled = false;

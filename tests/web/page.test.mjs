@@ -78,3 +78,47 @@ test('"repeat 1000" reports its time as the window does', async () => {
   assert.notEqual(await page.inputValue('#tables'), '');
   await page.close();
 });
+
+test('every reference is marked where it stands, coloured by its role', async () => {
+  const { page } = await openPage();
+  const script = 'with c as (select * from src) insert into dst select * from c;\n' +
+                 'drop table old; select * from read_csv(\'x.csv\')';
+  await page.fill('#sql', script);
+  await page.click('#get');
+  const marks = await page.$$eval('#script mark', (ms) => ms.map((m) => [m.className, m.textContent]));
+  assert.deepEqual(marks, [['read', 'src'], ['write', 'dst'], ['other', 'c'], ['ddl', 'old'],
+                           ['other', 'read_csv']]);
+  const json = JSON.parse(await page.textContent('#json'));
+  assert.equal(json.references.length, marks.length);
+  assert.equal(await page.textContent('#count'), '5 references.');
+  await page.close();
+});
+
+test('a dropped .sql file takes the place of the statement', async () => {
+  const { page } = await openPage();
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.items.add(new File(['\ufeffselect * from dropped d'], 'query.sql'));
+    document.getElementById('sql').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.getElementById('sql').value === 'select * from dropped d');
+  await page.click('#get');
+  assert.equal(await page.inputValue('#tables'), 'dropped d\n');
+  await page.close();
+});
+
+test('a 10 MB script stays responsive', async () => {
+  const { page } = await openPage();
+  await page.evaluate(() => {
+    document.getElementById('sql').value =
+      'select a, b from t1 join t2 on t1.k = t2.k where x = 1;\n'.repeat(180000);
+  });
+  const start = Date.now();
+  await page.click('#get');
+  await page.waitForFunction(() => document.getElementById('count').textContent !== '');
+  assert.ok(Date.now() - start < 10000, `took ${Date.now() - start} ms`);
+  assert.equal(await page.textContent('#count'), '360000 references; the first 1000 are listed.');
+  assert.equal(await page.$$eval('#references tbody tr', (rows) => rows.length), 1000);
+  await page.close();
+});
