@@ -3,7 +3,7 @@
 // must neither throw nor abort.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
@@ -37,6 +37,37 @@ test('the corpus gives the command-line tool\'s answers, byte for byte', async (
     delete all.input;
     assert.deepEqual(sqltables.references(bytes), all, name);
   }
+});
+
+test('the sample statement gives its 13 lines, 107 characters', async () => {
+  await sqltables.init();
+  const sample = readFileSync(new URL('../../examples/sample.sql', import.meta.url), 'utf8');
+  const list = sqltables.getTables(sample);
+  assert.equal(list.length, 107);
+  assert.deepEqual(sqltables.tables(sample), ['"T1.alfa"', 't2.beta A', 'T3', 'T4', 'T5', 'T6 B',
+    'T7 C', 'T8 D', 'T9 Z', 'T10', "'c:\\db\\a.dbf' T11", '//{R E KK}=T3', '//P F=T4']);
+});
+
+// The truth statements, where the project's truth set is at hand: the
+// package's references are those of gettables --all --json, record by
+// record, offsets converted for strings.
+test('the truth statements give the command-line tool\'s references', async (t) => {
+  const truth = new URL('../../../shared/truth/cases.jsonl', import.meta.url);
+  if (!existsSync(truth)) return t.skip('no truth set beside the repository');
+  await sqltables.init();
+  const cases = readFileSync(truth, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l).sql);
+  const lines = execFileSync(gettables, ['--all', '--json', '-0'],
+    { input: cases.map((sql) => sql + '\0').join(''), maxBuffer: 1 << 28 }).toString().trim().split('\n');
+  assert.equal(lines.length, cases.length);
+  cases.forEach((sql, i) => {
+    const expected = JSON.parse(lines[i]);
+    delete expected.input;
+    delete expected.record;
+    assert.deepEqual(sqltables.references(new TextEncoder().encode(sql)), expected, sql);
+    const found = sqltables.references(sql);
+    assert.deepEqual(found.references.map((r) => [r.role, r.kind, r.name, r.alias, r.clause]),
+                     expected.references.map((r) => [r.role, r.kind, r.name, r.alias, r.clause]), sql);
+  });
 });
 
 test('a string\'s offsets count UTF-16 code units', async () => {
