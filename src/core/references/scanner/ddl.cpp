@@ -40,11 +40,49 @@ void Scanner::CreateHead() {
       s.kind = StmtKind::kCreateRoutine;
       return;
     }
+    if (IsWord(p, "RULE") || IsWord(p, "POLICY") || IsWord(p, "STATISTICS") ||
+        IsWord(p, "PUBLICATION")) {
+      CreateOnTable(Take());
+      return;
+    }
     if (p.Is(Kw::SCHEMA) || IsWord(p, "DATABASE") || IsWord(p, "SEQUENCE") ||
         IsWord(p, "TYPE") || IsWord(p, "USER") || IsWord(p, "ROLE")) {
       return;
     }
     Take();
+  }
+}
+
+// CREATE RULE r AS ON event TO t, CREATE POLICY p ON t, CREATE STATISTICS
+// s ... FROM t, CREATE PUBLICATION p FOR TABLE t, ...: objects on tables,
+// which are read as the definitions' own tables.
+void Scanner::CreateOnTable(const Token& object) {
+  Stmt& s = Cur();
+  s.kind = StmtKind::kNoTables;
+  const bool publication = IsWord(object, "PUBLICATION");
+  const Kw before = IsWord(object, "RULE") ? Kw::TO
+                    : IsWord(object, "POLICY") ? Kw::ON
+                    : publication ? Kw::TABLE : Kw::FROM;
+  // The table follows a word within the first few; what comes after it
+  // (a rule's actions, a policy's expressions) is read as any statement.
+  for (int i = 0; i < 64; ++i) {
+    const Token& p = Peek();
+    if (p.type == TokenType::kEnd || p.type == TokenType::kDelimiter || p.IsPunct(';')) return;
+    if (p.Is(before)) break;
+    if (p.IsPunct('(')) {
+      Take();
+      SkipParens();
+      continue;
+    }
+    Take();
+  }
+  if (!Peek().Is(before)) return;
+  Take();
+  s.kind = StmtKind::kOther;
+  if (publication) {
+    AddTargets(RefRole::kDdl, RefClause::kOther);
+  } else {
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
   }
 }
 
@@ -150,6 +188,10 @@ void Scanner::MaintenanceHead(Kw head) {
         return;
       }
       break;
+    case Kw::CLUSTER:
+      // CLUSTER [VERBOSE] t [USING index]; alone it names no table.
+      SkipWords({"VERBOSE"});
+      break;
     case Kw::RENAME:
       if (!Peek().Is(Kw::TABLE)) return;
       Take();
@@ -205,6 +247,24 @@ bool Scanner::OnCreateKeyword(const Token& t) {
       return true;
     case Kw::INTO:
       return true;  // CLUSTERED BY (c) INTO 4 BUCKETS
+    case Kw::PARTITION:
+      // CREATE TABLE t PARTITION OF parent FOR VALUES ...: the parent is a
+      // table the definition names; its bounds are no query.
+      if (!Peek().Is(Kw::OF)) return false;
+      Take();
+      AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      return true;
+    case Kw::FOR:
+      if (!Peek().Is(Kw::VALUES)) return false;
+      Take();
+      while (Peek().Is(Kw::IN) || Peek().Is(Kw::FROM) || Peek().Is(Kw::TO) ||
+             Peek().Is(Kw::WITH)) {
+        Take();
+        if (!Peek().IsPunct('(')) break;
+        Take();
+        SkipParens();
+      }
+      return true;
     default:
       return false;
   }

@@ -157,6 +157,16 @@ void Scanner::CopyHead() {
   s.copy_target = AddTarget(RefRole::kRead, RefClause::kOther, false);
 }
 
+// COPY ... FROM STDIN and TO STDOUT: the streams of the client, sources and
+// sinks of data as files are, so locations; PROGRAM 'cmd' is its string.
+bool Scanner::CopyStream(RefRole role, RefClause clause) {
+  if (IsWord(Peek(), "PROGRAM") && Peek(1).type == TokenType::kString) Take();
+  const Token& p = Peek();
+  if (!IsWord(p, "STDIN") && !IsWord(p, "STDOUT")) return false;
+  AddRef(SpanOf(Take()), role, RefKind::kLocation, clause);
+  return true;
+}
+
 bool Scanner::OnCopyKeyword(const Token& t) {
   Stmt& s = Cur();
   if (t.Is(Kw::FROM)) {
@@ -168,11 +178,15 @@ bool Scanner::OnCopyKeyword(const Token& t) {
     if (s.copy_target >= 0) {
       out_.references[s.copy_target].role = RefRole::kWrite;
     }
-    AddTarget(RefRole::kRead, RefClause::kFrom, false);
+    if (!CopyStream(RefRole::kRead, RefClause::kFrom)) {
+      AddTarget(RefRole::kRead, RefClause::kFrom, false);
+    }
     return true;
   }
   if (t.Is(Kw::TO)) {
-    AddTarget(RefRole::kWrite, RefClause::kOther, false);
+    if (!CopyStream(RefRole::kWrite, RefClause::kOther)) {
+      AddTarget(RefRole::kWrite, RefClause::kOther, false);
+    }
     return true;
   }
   return false;

@@ -109,6 +109,7 @@ void Scanner::DispatchHead(const Token& t) {
     case Kw::CACHE:
     case Kw::REFRESH:
     case Kw::RENAME:
+    case Kw::CLUSTER:
       MaintenanceHead(t.keyword);
       return;
     case Kw::EXPLAIN:
@@ -134,7 +135,40 @@ void Scanner::DispatchHead(const Token& t) {
       return;
     default:
       s.kind = StmtKind::kOther;
+      WordHead(t);
       return;
+  }
+}
+
+// Statements whose first word the keyword table does not hold.
+void Scanner::WordHead(const Token& t) {
+  Stmt& s = Cur();
+  if (IsWord(t, "REINDEX")) {
+    // REINDEX [(options)] TABLE t; INDEX, SCHEMA, DATABASE and SYSTEM name
+    // no table.
+    s.kind = StmtKind::kNoTables;
+    if (Peek().IsPunct('(')) {
+      Take();
+      SkipParens();
+    }
+    if (!Peek().Is(Kw::TABLE)) return;
+    Take();
+    SkipWords({"CONCURRENTLY"});
+    AddTargets(RefRole::kDdl, RefClause::kOther);
+  } else if (IsWord(t, "SECURITY") && IsWord(Peek(), "LABEL")) {
+    // SECURITY LABEL [FOR provider] ON TABLE t IS '...'
+    s.kind = StmtKind::kNoTables;
+    for (int i = 0; i < 4 && !Peek().Is(Kw::ON); ++i) Take();
+    if (!Peek().Is(Kw::ON)) return;
+    Take();
+    SkipWords({"MATERIALIZED", "FOREIGN"});
+    if (!Peek().Is(Kw::TABLE) && !Peek().Is(Kw::VIEW)) return;
+    Take();
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "IMPORT")) {
+    // IMPORT FOREIGN SCHEMA s FROM SERVER srv INTO local: schemas and a
+    // server, no table.
+    s.kind = StmtKind::kNoTables;
   }
 }
 

@@ -222,6 +222,11 @@ void Scanner::OnParenToken(const Token& t) {
       (Cur().kind == StmtKind::kCreate || Cur().kind == StmtKind::kAlter)) {
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
   }
+  // CREATE TABLE t (LIKE u INCLUDING ALL, ...): the table it copies.
+  if (t.Is(Kw::LIKE) && Cur().kind == StmtKind::kCreate &&
+      (prev_.IsPunct('(') || prev_.IsPunct(','))) {
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  }
 }
 
 // Consumes up to the ")" that closes a "(" just taken.

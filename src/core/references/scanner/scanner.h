@@ -103,11 +103,13 @@ class Scanner {
   void MergeHead();
   void CreateHead();
   void AlterHead();
+  void CreateOnTable(const Token& object);
   void DropHead();
   void CopyHead();
   void CommentHead();
   void MaintenanceHead(Kw head);
   void ExplainHead();
+  void WordHead(const Token& t);
   void UnloadHead();
   void SkipTop();
   void OnStatementKeyword(const Token& t, bool& handled);
@@ -117,6 +119,7 @@ class Scanner {
   void OpenRoutineBlock(const Token& t);
   bool OnAlterKeyword(const Token& t);
   bool OnCopyKeyword(const Token& t);
+  bool CopyStream(RefRole role, RefClause clause);
   void GrantOn();
 
   // Frames and queries (queries.cpp, from_items.cpp, ctes.cpp).

@@ -29,8 +29,10 @@ constexpr std::array<std::uint8_t, kKeywordCount> MakeKeywordStops() {
     set(k, QuietRules::kStopsInQuery | QuietRules::kStopsInParens |
                QuietRules::kStopsInQueryStatement);
   }
-  // A foreign key's table (OnParenToken, queries.cpp).
+  // A foreign key's table, and the table a column list is LIKE
+  // (OnParenToken, queries.cpp).
   set(Kw::REFERENCES, QuietRules::kStopsInParens);
+  set(Kw::LIKE, QuietRules::kStopsInParens);
   // What makes parentheses a query (StartsQuery, queries.cpp).
   for (Kw k : {Kw::SELECT, Kw::VALUES, Kw::FROM, Kw::WITH, Kw::TABLE, Kw::PIVOT,
                Kw::UNPIVOT, Kw::INSERT, Kw::UPDATE, Kw::DELETE}) {
