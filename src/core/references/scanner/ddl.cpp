@@ -149,6 +149,13 @@ void Scanner::MaintenanceHead(Kw head) {
         SkipParens();
       }
       SkipWords({"FULL", "FREEZE", "VERBOSE", "ANALYZE", "ANALYSE"});
+      // SQLite's VACUUM [schema] INTO 'file': the file it writes.
+      if (Peek().Is(Kw::INTO) || (Peek(1).Is(Kw::INTO) && Peek(2).type == TokenType::kString)) {
+        if (!Peek().Is(Kw::INTO)) Take();
+        Take();
+        AddTarget(RefRole::kWrite, RefClause::kInto, false);
+        return;
+      }
       break;
     case Kw::LOCK:
       SkipWords({"TABLE", "TABLES", "ONLY"});

@@ -165,6 +165,29 @@ void Scanner::WordHead(const Token& t) {
     if (!Peek().Is(Kw::TABLE) && !Peek().Is(Kw::VIEW)) return;
     Take();
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "PRAGMA")) {
+    // SQLite's PRAGMA [schema.]table_info(t) and its kin read a table's
+    // definition, as DESCRIBE does; other pragmas name no table.
+    s.kind = StmtKind::kNoTables;
+    if (Peek().type == TokenType::kWord && Peek(1).IsPunct('.')) {
+      Take();
+      Take();
+    }
+    const Token& pragma = Peek();
+    const bool on_table = IsWord(pragma, "TABLE_INFO") || IsWord(pragma, "TABLE_XINFO") ||
+                          IsWord(pragma, "INDEX_LIST") || IsWord(pragma, "FOREIGN_KEY_LIST") ||
+                          IsWord(pragma, "FOREIGN_KEY_CHECK");
+    if (!on_table || !Peek(1).IsPunct('(')) return;
+    Take();
+    Take();
+    if (Peek().type == TokenType::kString) {
+      // table_info('t'): the string names the table.
+      NameSpan n = SpanOf(Take());
+      n.form = NameForm::kString;
+      AddRef(n, RefRole::kDdl, RefKind::kTable, RefClause::kOther);
+      return;
+    }
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
   } else if (IsWord(t, "IMPORT")) {
     // IMPORT FOREIGN SCHEMA s FROM SERVER srv INTO local: schemas and a
     // server, no table.
