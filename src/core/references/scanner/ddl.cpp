@@ -159,7 +159,18 @@ void Scanner::MaintenanceHead(Kw head) {
       break;
     case Kw::LOCK:
       SkipWords({"TABLE", "TABLES", "ONLY"});
-      break;
+      // LOCK TABLES t READ, u AS x WRITE: each table's lock type (and alias)
+      // before the comma.
+      while (AddTarget(RefRole::kDdl, RefClause::kOther, false) >= 0) {
+        for (int i = 0; i < 4 && !Peek().IsPunct(',') && Peek().type == TokenType::kWord &&
+                        !(KeywordFlags(Peek().keyword) & kStarts);
+             ++i) {
+          Take();
+        }
+        if (!Peek().IsPunct(',')) break;
+        Take();
+      }
+      return;
     case Kw::OPTIMIZE:
       SkipWords({"TABLE", "LOCAL", "NO_WRITE_TO_BINLOG"});
       break;
@@ -198,6 +209,12 @@ void Scanner::MaintenanceHead(Kw head) {
     case Kw::CLUSTER:
       // CLUSTER [VERBOSE] t [USING index]; alone it names no table.
       SkipWords({"VERBOSE"});
+      break;
+    case Kw::REPAIR:
+      // MySQL's REPAIR [NO_WRITE_TO_BINLOG | LOCAL] TABLE t, u.
+      SkipWords({"NO_WRITE_TO_BINLOG", "LOCAL"});
+      if (!Peek().Is(Kw::TABLE)) return;
+      Take();
       break;
     case Kw::RENAME:
       if (!Peek().Is(Kw::TABLE)) return;

@@ -110,6 +110,7 @@ void Scanner::DispatchHead(const Token& t) {
     case Kw::REFRESH:
     case Kw::RENAME:
     case Kw::CLUSTER:
+    case Kw::REPAIR:
       MaintenanceHead(t.keyword);
       return;
     case Kw::EXPLAIN:
@@ -126,6 +127,10 @@ void Scanner::DispatchHead(const Token& t) {
       s.routine_as = true;
       return;
     case Kw::SHOW:
+      // SHOW CREATE TABLE t names no table: its CREATE begins nothing.
+      if (Peek().Is(Kw::CREATE)) Take();
+      s.kind = StmtKind::kNoTables;
+      return;
     case Kw::USE:
       s.kind = StmtKind::kNoTables;
       return;
@@ -165,6 +170,15 @@ void Scanner::WordHead(const Token& t) {
     if (!Peek().Is(Kw::TABLE) && !Peek().Is(Kw::VIEW)) return;
     Take();
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "CHECK") && Peek().Is(Kw::TABLE)) {
+    // MySQL's CHECK TABLE t, u [options].
+    s.kind = StmtKind::kNoTables;
+    Take();
+    AddTargets(RefRole::kDdl, RefClause::kOther);
+  } else if (IsWord(t, "HANDLER")) {
+    // MySQL's HANDLER t OPEN | READ ... | CLOSE: rows of t, read one by one.
+    s.kind = StmtKind::kNoTables;
+    AddTarget(RefRole::kRead, RefClause::kOther, false);
   } else if (IsWord(t, "PRAGMA")) {
     // SQLite's PRAGMA [schema.]table_info(t) and its kin read a table's
     // definition, as DESCRIBE does; other pragmas name no table.

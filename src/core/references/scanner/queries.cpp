@@ -340,7 +340,13 @@ void Scanner::OnClauseKeyword(const Token& t) {
       f.mode = Mode::kNone;
       return;
     case Kw::INTO:
-      if (f.clause == RefClause::kSelect) OnSelectInto();
+      if (f.clause == RefClause::kSelect) {
+        OnSelectInto();
+      } else if (IsWord(Peek(), "OUTFILE") || IsWord(Peek(), "DUMPFILE")) {
+        // MySQL's SELECT ... FROM t INTO OUTFILE 'file', after the FROM.
+        Take();
+        AddTarget(RefRole::kWrite, RefClause::kInto, false);
+      }
       return;
     case Kw::WITH:
       if (f.mode == Mode::kNone && AtCteStart() &&
