@@ -98,6 +98,20 @@ void Scanner::DispatchHead(const Token& t) {
     case Kw::COMMENT:
       CommentHead();
       return;
+    case Kw::BULK:
+      // SQL Server's BULK INSERT t FROM 'file': the file it reads.
+      if (!Peek().Is(Kw::INSERT)) {
+        s.kind = StmtKind::kOther;
+        return;
+      }
+      Take();
+      s.kind = StmtKind::kNoTables;
+      AddTarget(RefRole::kWrite, RefClause::kInto, false);
+      if (Peek().Is(Kw::FROM) && Peek(1).type == TokenType::kString) {
+        Take();
+        AddTarget(RefRole::kRead, RefClause::kFrom, false);
+      }
+      return;
     case Kw::ANALYZE:
     case Kw::VACUUM:
     case Kw::LOCK:
@@ -170,6 +184,9 @@ void Scanner::WordHead(const Token& t) {
     if (!Peek().Is(Kw::TABLE) && !Peek().Is(Kw::VIEW)) return;
     Take();
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "DENY")) {
+    // SQL Server's DENY ... ON t TO u, read as GRANT is.
+    s.kind = StmtKind::kGrant;
   } else if (IsWord(t, "CHECK") && Peek().Is(Kw::TABLE)) {
     // MySQL's CHECK TABLE t, u [options].
     s.kind = StmtKind::kNoTables;
