@@ -41,7 +41,7 @@ void Scanner::CreateHead() {
       return;
     }
     if (IsWord(p, "RULE") || IsWord(p, "POLICY") || IsWord(p, "STATISTICS") ||
-        IsWord(p, "PUBLICATION")) {
+        IsWord(p, "PUBLICATION") || IsWord(p, "SYNONYM")) {
       CreateOnTable(Take());
       return;
     }
@@ -54,14 +54,15 @@ void Scanner::CreateHead() {
 }
 
 // CREATE RULE r AS ON event TO t, CREATE POLICY p ON t, CREATE STATISTICS
-// s ... FROM t, CREATE PUBLICATION p FOR TABLE t, ...: objects on tables,
-// which are read as the definitions' own tables.
+// s ... FROM t, CREATE PUBLICATION p FOR TABLE t, ..., CREATE SYNONYM s FOR
+// t: objects on tables, which are read as the definitions' own tables.
 void Scanner::CreateOnTable(const Token& object) {
   Stmt& s = Cur();
   s.kind = StmtKind::kNoTables;
   const bool publication = IsWord(object, "PUBLICATION");
   const Kw before = IsWord(object, "RULE") ? Kw::TO
                     : IsWord(object, "POLICY") ? Kw::ON
+                    : IsWord(object, "SYNONYM") ? Kw::FOR
                     : publication ? Kw::TABLE : Kw::FROM;
   // The table follows a word within the first few; what comes after it
   // (a rule's actions, a policy's expressions) is read as any statement.
@@ -271,6 +272,13 @@ bool Scanner::OnCreateKeyword(const Token& t) {
       return true;
     case Kw::INTO:
       return true;  // CLUSTERED BY (c) INTO 4 BUCKETS
+    case Kw::ON:
+      // ON COMMIT DELETE ROWS | PRESERVE ROWS | DROP of a temporary table:
+      // no statement of its own.
+      if (!IsWord(Peek(), "COMMIT")) return false;
+      Take();
+      SkipWords({"DELETE", "PRESERVE", "DROP", "ROWS", "DEFINITION"});
+      return true;
     case Kw::PARTITION:
       // CREATE TABLE t PARTITION OF parent FOR VALUES ...: the parent is a
       // table the definition names; its bounds are no query.

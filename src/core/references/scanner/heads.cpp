@@ -184,6 +184,11 @@ void Scanner::WordHead(const Token& t) {
     if (!Peek().Is(Kw::TABLE) && !Peek().Is(Kw::VIEW)) return;
     Take();
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "FLASHBACK") && Peek().Is(Kw::TABLE)) {
+    // Oracle's FLASHBACK TABLE t, u TO ...
+    s.kind = StmtKind::kNoTables;
+    Take();
+    AddTargets(RefRole::kDdl, RefClause::kOther);
   } else if (IsWord(t, "DENY")) {
     // SQL Server's DENY ... ON t TO u, read as GRANT is.
     s.kind = StmtKind::kGrant;
