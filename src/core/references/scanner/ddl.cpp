@@ -16,6 +16,18 @@ void Scanner::CreateHead() {
         p.type == TokenType::kDelimiter) {
       return;
     }
+    // An object whose definition is a statement (Snowflake's CREATE TASK
+    // ... AS INSERT ..., CREATE PIPE ... AS COPY ...): the statement is
+    // read as the CREATE's own, as EXPLAIN reads its statement.
+    if (p.type == TokenType::kWord && last_.Is(Kw::AS) &&
+        ((KeywordFlags(p.keyword) & kStarts) || p.Is(Kw::COPY))) {
+      s.kind = StmtKind::kNone;
+      s.head = Kw::kNone;
+      const Token head = Take();
+      DispatchHead(head);
+      out_.statements[s.index].kind = KeywordLowerName(Kw::CREATE);
+      return;
+    }
     if (p.Is(Kw::TABLE) || p.Is(Kw::VIEW)) {
       Take();
       SkipIfExists();

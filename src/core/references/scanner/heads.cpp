@@ -184,6 +184,38 @@ void Scanner::WordHead(const Token& t) {
     if (!Peek().Is(Kw::TABLE) && !Peek().Is(Kw::VIEW)) return;
     Take();
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "UNDROP") && Peek().Is(Kw::TABLE)) {
+    // Snowflake's UNDROP TABLE t.
+    s.kind = StmtKind::kNoTables;
+    Take();
+    AddTargets(RefRole::kDdl, RefClause::kOther);
+  } else if (IsWord(t, "PUT") || IsWord(t, "GET")) {
+    // Snowflake's PUT file://... @stage and GET @stage file://...: a local
+    // file and a stage, locations both; the first is read, the second
+    // written.
+    s.kind = StmtKind::kNoTables;
+    for (int side = 0; side < 2; ++side) {
+      const RefRole role = side == 0 ? RefRole::kRead : RefRole::kWrite;
+      if (Peek().type == TokenType::kString) {
+        AddTarget(role, RefClause::kOther, false);
+        continue;
+      }
+      if (Peek().type != TokenType::kWord) return;
+      // The run up to the next blank: file:///tmp/x.csv, @stage/dir.
+      const Token first = Take();
+      const std::size_t end = RunEnd(first.begin);
+      std::size_t last = first.end;
+      while (Peek().type != TokenType::kEnd && Peek().begin < end && !Peek().spaced) {
+        last = Take().end;
+      }
+      NameSpan n;
+      n.begin = n.before_last = first.begin;
+      n.end = last;
+      n.first = n.last = text_.substr(first.begin, last - first.begin);
+      n.parts = 1;
+      n.form = NameForm::kExpression;
+      AddRef(n, role, RefKind::kLocation, RefClause::kOther);
+    }
   } else if (IsWord(t, "FLASHBACK") && Peek().Is(Kw::TABLE)) {
     // Oracle's FLASHBACK TABLE t, u TO ...
     s.kind = StmtKind::kNoTables;
