@@ -8,11 +8,21 @@ import pytest
 import sqltables
 
 DOC = Path(__file__).resolve().parents[2] / "docs" / "statements.md"
-ROW = re.compile(r"^\| (?P<statement>[^|]+) \| `(?P<example>[^`]+)` \| (?P<refs>[^|]+) \|$")
+# | Statement | `example` (or ``example`` when it holds a backtick) | references |
+ROW = re.compile(r"^\| (?P<statement>[^|]+) \| (?:``(?P<quoted>.+?)``|`(?P<plain>[^`]+)`)"
+                 r" \| (?P<refs>[^|]+) \|$")
 
 
 def rows():
-    found = [m.groupdict() for m in map(ROW.match, DOC.read_text().splitlines()) if m]
+    lines = [line for line in DOC.read_text().splitlines()
+             if line.startswith("| ") and not line.startswith(("| Statement", "| ---"))]
+    found = []
+    for line in lines:
+        match = ROW.match(line)
+        assert match, f"a row this test cannot read: {line}"
+        row = match.groupdict()
+        row["example"] = row["quoted"] or row["plain"]
+        found.append(row)
     assert len(found) > 40
     return found
 

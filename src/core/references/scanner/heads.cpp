@@ -184,6 +184,24 @@ void Scanner::WordHead(const Token& t) {
     if (!Peek().Is(Kw::TABLE) && !Peek().Is(Kw::VIEW)) return;
     Take();
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "EXPORT") && Peek().Is(Kw::DATA)) {
+    // BigQuery's EXPORT DATA OPTIONS (uri = 'gs://...', ...) AS query: the
+    // files it writes, then its query.
+    Take();
+    s.wants_query = true;
+    if (!Peek().Is(Kw::OPTIONS) || !Peek(1).IsPunct('(')) return;
+    Take();
+    Take();
+    for (std::uint32_t depth = 0; Peek().type != TokenType::kEnd;) {
+      const Token option = Take();
+      if (option.IsPunct('(')) ++depth;
+      if (option.IsPunct(')') && depth-- == 0) break;
+      if (depth == 0 && IsWord(option, "URI") && Peek().IsPunct('=') &&
+          Peek(1).type == TokenType::kString) {
+        Take();
+        AddTarget(RefRole::kWrite, RefClause::kOther, false);
+      }
+    }
   } else if (IsWord(t, "UNDROP") && Peek().Is(Kw::TABLE)) {
     // Snowflake's UNDROP TABLE t.
     s.kind = StmtKind::kNoTables;
