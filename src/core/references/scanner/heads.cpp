@@ -202,8 +202,10 @@ void Scanner::WordHead(const Token& t) {
         AddTarget(RefRole::kWrite, RefClause::kOther, false);
       }
     }
-  } else if (IsWord(t, "UNDROP") && Peek().Is(Kw::TABLE)) {
-    // Snowflake's UNDROP TABLE t.
+  } else if ((IsWord(t, "UNDROP") || IsWord(t, "FLASHBACK") || IsWord(t, "CHECK")) &&
+             Peek().Is(Kw::TABLE)) {
+    // Snowflake's UNDROP TABLE t, Oracle's FLASHBACK TABLE t, u TO ...,
+    // MySQL's CHECK TABLE t, u [options].
     s.kind = StmtKind::kNoTables;
     Take();
     AddTargets(RefRole::kDdl, RefClause::kOther);
@@ -219,34 +221,13 @@ void Scanner::WordHead(const Token& t) {
         continue;
       }
       if (Peek().type != TokenType::kWord) return;
-      // The run up to the next blank: file:///tmp/x.csv, @stage/dir.
-      const Token first = Take();
-      const std::size_t end = RunEnd(first.begin);
-      std::size_t last = first.end;
-      while (Peek().type != TokenType::kEnd && Peek().begin < end && !Peek().spaced) {
-        last = Take().end;
-      }
-      NameSpan n;
-      n.begin = n.before_last = first.begin;
-      n.end = last;
-      n.first = n.last = text_.substr(first.begin, last - first.begin);
-      n.parts = 1;
-      n.form = NameForm::kExpression;
-      AddRef(n, role, RefKind::kLocation, RefClause::kOther);
+      // The tokens glued together, as a stage's: file:///tmp/x.csv, @stage/dir.
+      AddRef(SpecialSpan(Take(), RefKind::kLocation), role, RefKind::kLocation,
+             RefClause::kOther);
     }
-  } else if (IsWord(t, "FLASHBACK") && Peek().Is(Kw::TABLE)) {
-    // Oracle's FLASHBACK TABLE t, u TO ...
-    s.kind = StmtKind::kNoTables;
-    Take();
-    AddTargets(RefRole::kDdl, RefClause::kOther);
   } else if (IsWord(t, "DENY")) {
     // SQL Server's DENY ... ON t TO u, read as GRANT is.
     s.kind = StmtKind::kGrant;
-  } else if (IsWord(t, "CHECK") && Peek().Is(Kw::TABLE)) {
-    // MySQL's CHECK TABLE t, u [options].
-    s.kind = StmtKind::kNoTables;
-    Take();
-    AddTargets(RefRole::kDdl, RefClause::kOther);
   } else if (IsWord(t, "HANDLER")) {
     // MySQL's HANDLER t OPEN | READ ... | CLOSE: rows of t, read one by one.
     s.kind = StmtKind::kNoTables;
