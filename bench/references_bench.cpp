@@ -65,12 +65,14 @@ BENCHMARK(BM_ReferencesCorpusOneByOne)->Unit(benchmark::kMicrosecond);
 
 void BM_ReferencesCorpusJson(benchmark::State& state) {
   sqltables::ScriptReferences refs;
+  sqltables::QualifiedNames names;
   std::string out;
   for (auto _ : state) {
     for (const std::string& s : Corpus()) {
       sqltables::FindReferences(s, refs);
+      sqltables::QualifyNames(s, refs, {}, names);
       out.clear();
-      sqltables::cli::AppendReferencesJson({"corpus.sql", 0}, refs, out);
+      sqltables::cli::AppendReferencesJson({"corpus.sql", 0}, refs, names, out);
       benchmark::DoNotOptimize(out.data());
     }
   }

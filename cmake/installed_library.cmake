@@ -36,7 +36,7 @@ set(sqltables_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/sqltables)
 install(TARGETS sqltables_shared sqltables_static EXPORT sqltables-targets)
 install(FILES uGetTables.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sqltables)
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/references/references.h)
-  install(FILES references/references.h
+  install(FILES references/references.h references/qualified_names.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/sqltables/references)
 endif()
 install(EXPORT sqltables-targets NAMESPACE sqltables::

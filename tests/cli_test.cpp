@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -66,7 +67,19 @@ class GettablesTool : public ::testing::Test {
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     if (out.empty()) result.out = ReadFile(out_path);
     result.err = ReadFile(dir_ / "stderr");
+    LogJson(args, result);
     return result;
+  }
+
+  // With SQLTABLES_JSON_LOG set, the JSON lines of every run are appended
+  // to that file, where the schemas' test checks each of them.
+  static void LogJson(const std::string& args, const RunResult& result) {
+    const char* log = std::getenv("SQLTABLES_JSON_LOG");
+    if (log == nullptr || args.find("--json") == std::string::npos ||
+        result.status != 0) {
+      return;
+    }
+    std::ofstream(log, std::ios::binary | std::ios::app) << result.out;
   }
 
   fs::path dir_;
@@ -145,15 +158,19 @@ TEST_F(GettablesTool, AllJsonGivesOneObjectPerRecord) {
   EXPECT_EQ(
       r.out,
       "{\"input\":\"-\",\"record\":0,\"statements\":[{\"offset\":0,\"length\":"
-      "20,\"kind\":\"select\",\"ctes\":[]}],\"references\":[{\"statement\":0,"
+      "20,\"kind\":\"select\",\"ctes\":[],\"database\":null,\"schema\":null}],"
+      "\"references\":[{\"statement\":0,"
       "\"role\":\"read\",\"kind\":\"table\",\"name\":\"\\\"a\xEF\xBF\xBD\\\"\","
       "\"parts\":[\"a\xEF\xBF\xBD\"],\"alias\":\"x\",\"offset\":14,\"length\":4,"
-      "\"depth\":0,\"clause\":\"from\"}],\"diagnostics\":[]}\n"
+      "\"depth\":0,\"clause\":\"from\",\"qualified\":[\"a\xEF\xBF\xBD\"],"
+      "\"temporary\":false}],\"diagnostics\":[]}\n"
       "{\"input\":\"-\",\"record\":1,\"statements\":[{\"offset\":0,\"length\":"
-      "26,\"kind\":\"update\",\"ctes\":[]}],\"references\":[{\"statement\":0,"
+      "26,\"kind\":\"update\",\"ctes\":[],\"database\":null,\"schema\":null}],"
+      "\"references\":[{\"statement\":0,"
       "\"role\":\"write\",\"kind\":\"table\",\"name\":\"t\",\"parts\":[\"t\"],"
       "\"alias\":null,\"offset\":7,\"length\":1,\"depth\":0,\"clause\":"
-      "\"other\"}],\"diagnostics\":[{\"offset\":25,\"message\":\"unclosed "
+      "\"other\",\"qualified\":[\"t\"],\"temporary\":false}],"
+      "\"diagnostics\":[{\"offset\":25,\"message\":\"unclosed "
       "quote\"}]}\n");
 }
 
@@ -169,19 +186,76 @@ TEST_F(GettablesTool, AllJsonSeparatesEveryList) {
       r.out,
       "{\"input\":\"-\",\"statements\":[{\"offset\":0,\"length\":65,\"kind\":"
       "\"select\",\"ctes\":[{\"name\":\"a\",\"offset\":5},{\"name\":\"b\","
-      "\"offset\":22}]},{\"offset\":67,\"length\":16,\"kind\":\"select\","
-      "\"ctes\":[]}],\"references\":[{\"statement\":0,\"role\":\"read\","
+      "\"offset\":22}],\"database\":null,\"schema\":null},{\"offset\":67,"
+      "\"length\":16,\"kind\":\"select\",\"ctes\":[],\"database\":null,"
+      "\"schema\":null}],\"references\":[{\"statement\":0,\"role\":\"read\","
       "\"kind\":\"cte\",\"name\":\"a\",\"parts\":[\"a\"],\"alias\":null,"
-      "\"offset\":52,\"length\":1,\"depth\":0,\"clause\":\"from\"},"
+      "\"offset\":52,\"length\":1,\"depth\":0,\"clause\":\"from\","
+      "\"qualified\":null,\"temporary\":false},"
       "{\"statement\":0,\"role\":\"read\",\"kind\":\"cte\",\"name\":\"b\","
       "\"parts\":[\"b\"],\"alias\":null,\"offset\":55,\"length\":1,\"depth\":0,"
-      "\"clause\":\"from\"},{\"statement\":0,\"role\":\"read\",\"kind\":"
+      "\"clause\":\"from\",\"qualified\":null,\"temporary\":false},"
+      "{\"statement\":0,\"role\":\"read\",\"kind\":"
       "\"table\",\"name\":\"\\\"x y\\\".t\",\"parts\":[\"x y\",\"t\"],"
       "\"alias\":null,\"offset\":58,\"length\":7,\"depth\":0,\"clause\":"
-      "\"from\"},{\"statement\":1,\"role\":\"read\",\"kind\":\"table\","
+      "\"from\",\"qualified\":[\"x y\",\"t\"],\"temporary\":false},"
+      "{\"statement\":1,\"role\":\"read\",\"kind\":\"table\","
       "\"name\":\"s\",\"parts\":[\"s\"],\"alias\":null,\"offset\":82,"
-      "\"length\":1,\"depth\":0,\"clause\":\"from\"}],\"diagnostics\":"
+      "\"length\":1,\"depth\":0,\"clause\":\"from\",\"qualified\":[\"s\"],"
+      "\"temporary\":false}],\"diagnostics\":"
       "[{\"offset\":81,\"message\":\"unclosed parenthesis\"}]}\n");
+}
+
+// With a dialect or defaults, --all prints each table's qualified name, a
+// part with a blank between double quotes; --all --json adds the defaults
+// in force at each statement.
+TEST_F(GettablesTool, AllQualifiesNamesWhenGivenADialectOrDefaults) {
+  struct Case {
+    const char* args;
+    const char* script;
+    const char* lines;
+  };
+  for (const Case& c : {
+           Case{"--all --dialect tsql --database Sales --schema dbo",
+                "select * from [Order Details] d; insert into Sales..T select 1",
+                "read\tsales.dbo.\"order details\"\nwrite\tsales.dbo.t\n"},
+           Case{"--all --fold upper", "select * from a.b join A.B using (x)",
+                "read\tA.B\n"},
+           Case{"--all --dialect Postgres --schema public",
+                "set search_path to app; select * from Orders, \"Orders\"",
+                "read\tapp.orders\nread\tapp.Orders\n"},
+       }) {
+    const RunResult r = Run(c.args, c.script);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, c.lines) << c.args;
+  }
+  const RunResult json = Run("--all --json --dialect postgres --schema public",
+                             "set search_path to app; select * from T");
+  EXPECT_NE(json.out.find("\"kind\":\"select\",\"ctes\":[],\"database\":null,"
+                          "\"schema\":\"app\"}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"qualified\":[\"app\",\"t\"],\"temporary\":false"),
+            std::string::npos)
+      << json.out;
+}
+
+TEST_F(GettablesTool, QualifyingOptionsAreCheckedAsUsage) {
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"--all --dialect nope", "known: generic, postgres, redshift"},
+           Case{"--all --fold nope", "known: lower, upper, written"},
+           Case{"--dialect postgres", "qualify the names of --all"},
+           Case{"--schema s --json", "qualify the names of --all"},
+       }) {
+    const RunResult r = Run(c.args, "select * from t");
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
 }
 
 // A statement that is a WITH clause alone has no kind: an empty string.
@@ -189,7 +263,8 @@ TEST_F(GettablesTool, AllJsonGivesAnEmptyKindWhenThereIsNone) {
   const RunResult r = Run("--all --json", "with x as (select 1)");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\"statements\":[{\"offset\":0,\"length\":20,\"kind\":\"\","
-                       "\"ctes\":[{\"name\":\"x\",\"offset\":5}]}]"),
+                       "\"ctes\":[{\"name\":\"x\",\"offset\":5}],\"database\":null,"
+                       "\"schema\":null}]"),
             std::string::npos)
       << r.out;
 }

@@ -13,7 +13,7 @@ packages=(
   python3 time groff-base
   python3-dev python3-pybind11 python3-pytest python3-dask python3-distributed
   python3-build python3-setuptools python3-wheel python3-venv git
-  python3-pandas python3-sqlglot
+  python3-pandas python3-sqlglot python3-jsonschema
   libsqlite3-dev sqlite3
   emscripten nodejs npm chromium
   postgresql-15 postgresql-server-dev-15

@@ -293,10 +293,40 @@ void PlainNameAndParts(StringAppender& s, std::string_view name) {
   s.PutLiteral("\"]");
 }
 
+// A reference's "qualified" and "temporary" values.
+void QualifiedValue(JsonLine& line, const QualifiedNames& q,
+                    const QualifiedNames::Name& name) {
+  if (name.part_count == 0) {
+    line.Fixed("null,\"temporary\":false");
+    return;
+  }
+  line.Fixed("[");
+  for (std::size_t i = 0; i < name.part_count; ++i) {
+    line.Comma(i != 0);
+    line.Str(q.Part(name, i));
+  }
+  if (name.temporary) {
+    line.Fixed("],\"temporary\":true");
+  } else {
+    line.Fixed("],\"temporary\":false");
+  }
+}
+
+// A default in force: a string, or null.
+void DefaultValue(JsonLine& line, const QualifiedNames& q,
+                  QualifiedNames::Span span, bool present) {
+  if (present) {
+    line.Str(q.View(span));
+  } else {
+    line.Fixed("null");
+  }
+}
+
 // One reference. The fixed pieces around its name and alias are written
 // after one check of room each; so is the name, when it is plain ASCII,
 // the common case.
-void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r) {
+void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r,
+                     const QualifiedNames& q, const QualifiedNames::Name& name) {
   s.Reserve(kReferenceRoom + 4 * r.text.size());
   s.PutLiteral("{\"statement\":");
   s.PutNumber(r.statement);
@@ -325,7 +355,9 @@ void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r) {
   s.PutNumber(r.depth);
   s.PutLiteral(",\"clause\":\"");
   s.AppendUnchecked(ClauseName(r.clause));
-  s.PutLiteral("\"}");
+  s.PutLiteral("\",\"qualified\":");
+  QualifiedValue(line, q, name);
+  line.Fixed("}");
 }
 
 }  // namespace
@@ -344,24 +376,30 @@ void AppendValidUtf8(std::string_view bytes, std::string& out) {
   }
 }
 
-void AppendReferenceLines(const ScriptReferences& refs, std::string& out) {
+void AppendReferenceLines(const ScriptReferences& refs,
+                          const QualifiedNames* qualified, std::string& out) {
   std::unordered_set<std::string> seen;
   std::string line;
-  for (const Reference& r : refs.references) {
+  for (std::size_t i = 0; i < refs.references.size(); ++i) {
+    const Reference& r = refs.references[i];
     if (r.kind != RefKind::kTable) continue;
     line.assign(RoleName(r.role));
     line.push_back('\t');
-    AppendDisplayName(r, line);
+    if (qualified != nullptr) {
+      AppendQualifiedName(*qualified, qualified->names[i], line);
+    } else {
+      AppendDisplayName(r, line);
+    }
     line.push_back('\n');
     if (seen.insert(line).second) out.append(line);
   }
 }
 
 void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
-                          std::string& out) {
+                          const QualifiedNames& qualified, std::string& out) {
   // About what a reference and a statement take, so that one growth
   // usually suffices.
-  StringAppender stream(out, 256 + 192 * refs.references.size() +
+  StringAppender stream(out, 256 + 240 * refs.references.size() +
                                  128 * refs.statements.size() +
                                  64 * refs.diagnostics.size());
   JsonLine line(stream);
@@ -391,13 +429,19 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
       line.Number(refs.ctes[i].offset);
       line.Fixed("}");
     }
-    line.Fixed("]}");
+    const QualifiedNames::Defaults& d = qualified.statements[s];
+    line.Fixed("],\"database\":");
+    DefaultValue(line, qualified, d.database, d.has_database);
+    line.Fixed(",\"schema\":");
+    DefaultValue(line, qualified, d.schema, d.has_schema);
+    line.Fixed("}");
   }
 
   line.Fixed("],\"references\":[");
   for (std::size_t i = 0; i < refs.references.size(); ++i) {
     line.Comma(i != 0);
-    ReferenceObject(line, stream, refs.references[i]);
+    ReferenceObject(line, stream, refs.references[i], qualified,
+                    qualified.names[i]);
   }
 
   line.Fixed("],\"diagnostics\":[");

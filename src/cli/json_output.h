@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "references/qualified_names.h"
 #include "references/references.h"
 
 namespace sqltables::cli {
@@ -17,13 +18,15 @@ struct InputName {
 };
 
 // One line per distinct (role, name) of the tables `refs` holds, in order
-// of first appearance: "role<TAB>name".
-void AppendReferenceLines(const ScriptReferences& refs, std::string& out);
+// of first appearance: "role<TAB>name", the name as written, or qualified
+// when `qualified` is given.
+void AppendReferenceLines(const ScriptReferences& refs,
+                          const QualifiedNames* qualified, std::string& out);
 
 // One JSON object on one line: the statements, references and diagnostics
-// of `script`.
+// of `script`, with the qualified names and the defaults in force.
 void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
-                          std::string& out);
+                          const QualifiedNames& qualified, std::string& out);
 
 // One JSON object on one line for a GetTables result: its item lines as
 // "tables", its alias lines as "aliases".

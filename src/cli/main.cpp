@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "text/ascii.h"
 #include "text/elapsed_time.h"
 #include "text/utf8.h"
 #include "input.h"
 #include "json_output.h"
 #include "ordered_runner.h"
+#include "references/qualified_names.h"
 #include "references/references.h"
 #include "uGetTables.h"
 
@@ -40,6 +43,10 @@ struct Options {
   int repeat = 1;
   bool timed = false;
   unsigned jobs = 0;  // threads; 0 for one per processor
+  // With --all: the dialect and defaults that qualify the names.
+  sqltables::NameOptions names;
+  std::string database, schema;
+  bool qualify = false;  // any of them given: --all prints qualified names
 };
 
 void Write(std::string_view bytes) {
@@ -74,13 +81,19 @@ void Extract(std::string_view statement, const Options& options,
 // JSON line.
 void AppendReferences(std::string_view script, const Options& options,
                       const sqltables::cli::InputName& name, std::string& out) {
-  thread_local sqltables::ScriptReferences refs;  // reused across a batch
+  // Reused across a batch.
+  thread_local sqltables::ScriptReferences refs;
+  thread_local sqltables::QualifiedNames qualified;
   Timed(options, "FindReferences",
         [&] { sqltables::FindReferences(script, refs); });
+  if (options.json || options.qualify) {
+    sqltables::QualifyNames(script, refs, options.names, qualified);
+  }
   if (options.json) {
-    sqltables::cli::AppendReferencesJson(name, refs, out);
+    sqltables::cli::AppendReferencesJson(name, refs, qualified, out);
   } else {
-    sqltables::cli::AppendReferenceLines(refs, out);
+    sqltables::cli::AppendReferenceLines(
+        refs, options.qualify ? &qualified : nullptr, out);
   }
 }
 
@@ -206,6 +219,46 @@ CLI::Validator WholeNumber() {
       "");
 }
 
+// The names joined by ", ".
+std::string Joined(std::span<const std::string_view> names) {
+  std::string joined;
+  for (const std::string_view name : names) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+// The names joined by ", " in lines of at most `width` bytes.
+std::string Wrapped(std::span<const std::string_view> names, std::size_t width) {
+  std::string text, line;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string word(names[i]);
+    if (i + 1 < names.size()) word += ',';
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      text += line + '\n';
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  return text + line;
+}
+
+// A check that a value is one of `names`, which lists them when it is not.
+CLI::Validator OneOf(std::span<const std::string_view> names,
+                     const char* what) {
+  return CLI::Validator(
+      [names, what](std::string& value) -> std::string {
+        for (const std::string_view name : names) {
+          if (sqltables::EqualsIgnoringAsciiCase(value, name)) return "";
+        }
+        return "unknown " + std::string(what) + " '" + value +
+               "'; known: " + Joined(names);
+      },
+      "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,6 +305,26 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->check(WholeNumber())
       ->check(CLI::Range(1, 1024).description(""));
+  std::string dialect, fold;
+  app.add_option("--dialect", dialect,
+                 "With --all: qualify names as dialect D does:\n" +
+                     Wrapped(sqltables::DialectNames(), 44))
+      ->type_name("D")
+      ->check(OneOf(sqltables::DialectNames(), "dialect"));
+  app.add_option("--database", options.database,
+                 "With --all: the database (catalog, project)\n"
+                 "in force when the script begins")
+      ->type_name("NAME");
+  app.add_option("--schema", options.schema,
+                 "With --all: the schema (dataset) in force\n"
+                 "when the script begins")
+      ->type_name("NAME");
+  app.add_option("--fold", fold,
+                 "With --all: fold every part of a name to F\n"
+                 "(" + Joined(sqltables::FoldNames()) +
+                     "), quoted or not,\nwhatever the dialect")
+      ->type_name("F")
+      ->check(OneOf(sqltables::FoldNames(), "fold"));
   bool version = false;
   app.add_flag("--version", version, "Print the version and exit");
 
@@ -271,6 +344,19 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   options.timed = app.count("--repeat") > 0;
+  if (!dialect.empty()) sqltables::ParseDialect(dialect, options.names.dialect);
+  if (!fold.empty()) sqltables::ParseFold(fold, options.names.fold);
+  options.names.database = options.database;
+  options.names.schema = options.schema;
+  options.qualify = app.count("--dialect") + app.count("--database") +
+                        app.count("--schema") + app.count("--fold") > 0;
+  if (options.qualify && !options.all) {
+    std::fprintf(stderr,
+                 "gettables: --dialect, --database, --schema and --fold "
+                 "qualify the names of --all\n"
+                 "Try 'gettables --help' for more information.\n");
+    return kExitUsage;
+  }
   if (options.files.empty()) options.files.push_back("-");
 
   // A reader that has gone ends the tool quietly, as it ends other filters,

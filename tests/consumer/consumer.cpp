@@ -3,6 +3,7 @@
 #include <uGetTables.h>
 
 #if __has_include(<references/references.h>)
+#include <references/qualified_names.h>
 #include <references/references.h>
 #define CONSUMER_HAS_REFERENCES 1
 #endif
@@ -41,6 +42,13 @@ int main() {
               sqltables::DisplayName(ref) + ";";
   }
   ok = Expect("FindReferences", listed, "write r.daily;read o.orders;") && ok;
+
+  sqltables::QualifiedNames names;
+  sqltables::QualifyNames("insert into r.daily select * from o.orders o", found,
+                          {sqltables::Dialect::kSnowflake, "shop", "", {}}, names);
+  std::string qualified;
+  sqltables::AppendQualifiedName(names, names.names[1], qualified);
+  ok = Expect("QualifyNames", qualified, "SHOP.O.ORDERS") && ok;
 #endif
   return ok ? 0 : 1;
 }

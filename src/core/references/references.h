@@ -62,6 +62,9 @@ struct StatementInfo {
   std::string_view kind;
   std::size_t first_cte = 0;  // the statement's CTEs: ctes[first_cte, +cte_count)
   std::size_t cte_count = 0;
+  // A statement of a routine's body (BEGIN ... END, or a dollar-quoted
+  // body), which runs when the routine is called, not in the script.
+  bool in_routine = false;
 };
 
 struct CteName {

@@ -26,6 +26,9 @@ export interface Reference {
   length: number;
   depth: number;
   clause: string;
+  /** Kind "table": its parts folded and qualified (options); else null. */
+  qualified: string[] | null;
+  temporary: boolean;
 }
 
 export interface Statement {
@@ -33,6 +36,9 @@ export interface Statement {
   length: number;
   kind: string;
   ctes: { name: string; offset: number }[];
+  /** The defaults in force at the statement, null when absent. */
+  database: string | null;
+  schema: string | null;
 }
 
 export interface Diagnostic {
@@ -46,5 +52,21 @@ export interface ScriptReferences {
   diagnostics: Diagnostic[];
 }
 
+export type Dialect =
+  | 'generic' | 'postgres' | 'redshift' | 'snowflake' | 'oracle' | 'db2'
+  | 'mysql' | 'mariadb' | 'tsql' | 'bigquery' | 'spark' | 'databricks'
+  | 'trino' | 'hive' | 'duckdb' | 'sqlite';
+
+export interface NameOptions {
+  /** How names fold and how many levels they have (default: generic). */
+  dialect?: Dialect;
+  /** The database (catalog, project) in force when the script begins. */
+  database?: string | null;
+  /** The schema (dataset) in force when the script begins. */
+  schema?: string | null;
+  /** Fold every part so, quoted or not, whatever the dialect. */
+  fold?: 'lower' | 'upper' | 'written' | null;
+}
+
 /** Every table reference of a script of any statements. */
-export function references(sql: string | Uint8Array): ScriptReferences;
+export function references(sql: string | Uint8Array, options?: NameOptions): ScriptReferences;

@@ -39,15 +39,51 @@ function answer(module, size) {
   return module.HEAPU8.slice(at, at + size);
 }
 
+// The dialects and folds the core knows, read from it once.
+let known = null;
+function knownNames() {
+  if (known === null) {
+    const module = ready();
+    const [dialects, folds] = decoder.decode(answer(module, module._sqltables_known())).split('\n');
+    known = { dialects: dialects.split(','), folds: folds.split(',') };
+  }
+  return known;
+}
+
+// The options of references() as the core takes them: the dialect's and
+// the fold's index, and the database's and schema's UTF-8.
+function nameOptions(options) {
+  if (options === undefined || options === null) options = {};
+  if (typeof options !== 'object') throw new TypeError('options must be an object');
+  const { dialect = 'generic', database = null, schema = null, fold = null } = options;
+  const names = knownNames();
+  const text = (value, what) => {
+    if (value === null || value === undefined) return new Uint8Array(0);
+    if (typeof value !== 'string') throw new TypeError(`${what} must be a string or null`);
+    return encoder.encode(value);
+  };
+  if (typeof dialect !== 'string') throw new TypeError('dialect must be a string');
+  const d = names.dialects.indexOf(dialect.toLowerCase());
+  if (d < 0) throw new RangeError(`unknown dialect '${dialect}'; known: ${names.dialects.join(', ')}`);
+  let f = 0;
+  if (fold !== null && fold !== undefined) {
+    if (typeof fold !== 'string') throw new TypeError('fold must be a string or null');
+    f = names.folds.indexOf(fold.toLowerCase()) + 1;
+    if (f === 0) throw new RangeError(`unknown fold '${fold}'; known: ${names.folds.join(', ')}`);
+  }
+  return { dialect: d, fold: f, database: text(database, 'database'), schema: text(schema, 'schema') };
+}
+
 // Runs one of the core's calls on `bytes` and gives `then(answer's bytes)`;
 // the bytes stay in the module's memory until `then` returns, as the
 // core's references view them.
-function call(name, bytes, flags, then = (bytes) => bytes) {
+// `buffer`, when given, holds `bytes` and what follows them for the call.
+function call(name, bytes, flags, then = (bytes) => bytes, buffer = bytes) {
   const module = ready();
-  const at = module._malloc(Math.max(bytes.length, 1));
+  const at = module._malloc(Math.max(buffer.length, 1));
   if (at === 0) throw new RangeError('sqltables: out of memory for the SQL text');
   try {
-    module.HEAPU8.set(bytes, at);
+    module.HEAPU8.set(buffer, at);
     return then(answer(module, module['_' + name](at, bytes.length, ...flags)));
   } finally {
     module._free(at);
@@ -113,11 +149,20 @@ function utf16Offsets(sql) {
 // Every table reference of a script: { statements, references,
 // diagnostics }, as the design gives them. For a string, offsets and
 // lengths count UTF-16 code units (sql.slice(r.offset, r.offset + r.length)
-// is the name as it stands); for a Uint8Array, bytes.
-export function references(sql) {
+// is the name as it stands); for a Uint8Array, bytes. `options` qualify the
+// names: { dialect, database, schema, fold }.
+export function references(sql, options) {
   const bytes = toBytes(sql);
-  const found = call('sqltables_references', bytes, [],
-                     (counts) => foundParts(new Uint32Array(counts.buffer, counts.byteOffset, 3)));
+  const o = nameOptions(options);
+  // The database's and schema's bytes follow the script's in one buffer.
+  const all = new Uint8Array(bytes.length + o.database.length + o.schema.length);
+  all.set(bytes, 0);
+  all.set(o.database, bytes.length);
+  all.set(o.schema, bytes.length + o.database.length);
+  const found = call('sqltables_references', all.subarray(0, bytes.length),
+                     [o.dialect, o.fold, o.database.length, o.schema.length],
+                     (counts) => foundParts(new Uint32Array(counts.buffer, counts.byteOffset, 3)),
+                     all);
   if (typeof sql === 'string' && bytes.length !== sql.length) {
     const at = utf16Offsets(sql);
     const span = (item) => {

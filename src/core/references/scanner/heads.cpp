@@ -162,7 +162,19 @@ void Scanner::DispatchHead(const Token& t) {
 // Statements whose first word the keyword table does not hold.
 void Scanner::WordHead(const Token& t) {
   Stmt& s = Cur();
-  if (IsWord(t, "REINDEX")) {
+  if (IsWord(t, "DECLARE") && IsWord(Peek(), "GLOBAL") &&
+      (IsWord(Peek(1), "TEMPORARY") || IsWord(Peek(1), "TEMP")) &&
+      Peek(2).Is(Kw::TABLE)) {
+    // Db2's DECLARE GLOBAL TEMPORARY TABLE t (...) or AS (query) WITH
+    // DATA: a table defined as CREATE TABLE defines one.
+    Take();
+    Take();
+    Take();
+    SkipIfExists();
+    s.kind = StmtKind::kCreate;
+    s.create_target = AddTarget(RefRole::kDdl, RefClause::kOther, false);
+    Top().clause = RefClause::kOther;
+  } else if (IsWord(t, "REINDEX")) {
     // REINDEX [(options)] TABLE t; INDEX, SCHEMA, DATABASE and SYSTEM name
     // no table.
     s.kind = StmtKind::kNoTables;

@@ -73,6 +73,16 @@ NameSpan Scanner::ReadName(Token first) {
       n.last = Text(part);
     }
   }
+  // "t"@remote: a quoted last part's database link, as t@remote has one.
+  if (!n.last.empty() &&
+      (n.last.front() == '"' || n.last.front() == '`' || n.last.front() == '[') &&
+      Peek().type == TokenType::kWord && !Peek().spaced &&
+      text_[Peek().begin] == '@') {
+    const Token link = Take();
+    const std::size_t begin = static_cast<std::size_t>(n.last.data() - text_.data());
+    n.end = link.end;
+    n.last = text_.substr(begin, link.end - begin);
+  }
   return n;
 }
 

@@ -80,6 +80,7 @@ void Scanner::StartStatement(const Token& t) {
   StatementInfo info;
   info.offset = t.begin;
   info.first_cte = out_.ctes.size();
+  info.in_routine = routine;
   out_.statements.push_back(info);
 }
 

@@ -1,0 +1,91 @@
+// Qualified names: one key per table. The parts of each table reference
+// folded as its dialect folds them, and the levels the name leaves out
+// filled from the session's database and schema, which the caller gives
+// and the script's own USE and SET statements move on.
+#ifndef SQLTABLES_CORE_REFERENCES_QUALIFIED_NAMES_H
+#define SQLTABLES_CORE_REFERENCES_QUALIFIED_NAMES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "references/references.h"
+
+namespace sqltables {
+
+enum class Dialect : std::uint8_t {
+  kGeneric, kPostgres, kRedshift, kSnowflake, kOracle, kDb2, kMysql,
+  kMariadb, kTsql, kBigquery, kSpark, kDatabricks, kTrino, kHive, kDuckdb,
+  kSqlite,
+};
+
+// How every part is folded, quoted or not: as the dialect folds it, or
+// one rule for all (a case-sensitive collation, a lower-cased catalog).
+enum class Fold : std::uint8_t { kDialect, kLower, kUpper, kWritten };
+
+struct NameOptions {
+  Dialect dialect = Dialect::kGeneric;
+  // The session's current database (catalog, project) and schema
+  // (dataset) when the script begins; empty when not known. They fold as
+  // unquoted parts do.
+  std::string_view database;
+  std::string_view schema;
+  Fold fold = Fold::kDialect;
+};
+
+// The qualified names of one script's references. Every part is a view
+// into `text`, so that a caller that keeps the object allocates nothing
+// per reference in steady state.
+struct QualifiedNames {
+  struct Span {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+  };
+  struct Name {
+    std::size_t first_part = 0;  // parts[first_part, +part_count)
+    std::uint32_t part_count = 0;  // 0: not a table, so no qualified name
+    bool temporary = false;
+  };
+  struct Defaults {
+    Span database, schema;
+    bool has_database = false;
+    bool has_schema = false;
+  };
+
+  std::vector<Name> names;           // one per reference, in their order
+  std::vector<Defaults> statements;  // the defaults in force at each
+  std::vector<Span> parts;
+  std::string text;
+
+  std::string_view View(Span span) const {
+    return std::string_view(text).substr(span.offset, span.length);
+  }
+  std::string_view Part(const Name& name, std::size_t i) const {
+    return View(parts[name.first_part + i]);
+  }
+};
+
+// Fills `out` for `refs`, the references of `script`, reusing its capacity.
+void QualifyNames(std::string_view script, const ScriptReferences& refs,
+                  const NameOptions& options, QualifiedNames& out);
+
+// The parts of `name` joined by dots, a part that holds a dot, a blank or
+// a double quote written between double quotes ("a b" gives "a b" quoted).
+void AppendQualifiedName(const QualifiedNames& names,
+                         const QualifiedNames::Name& name, std::string& out);
+
+// "generic", "postgres", ...; false for a name that is none of them.
+std::span<const std::string_view> DialectNames();
+std::string_view DialectName(Dialect dialect);
+bool ParseDialect(std::string_view name, Dialect& dialect);
+
+// "lower", "upper", "written" (kDialect has no name: it is the default).
+std::span<const std::string_view> FoldNames();
+bool ParseFold(std::string_view name, Fold& fold);
+
+}  // namespace sqltables
+
+#endif  // SQLTABLES_CORE_REFERENCES_QUALIFIED_NAMES_H

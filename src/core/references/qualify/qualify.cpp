@@ -1,0 +1,301 @@
+// QualifyNames: one pass over the references in script order, the session
+// and the temporary tables moving on statement by statement.
+#include <algorithm>
+
+#include "references/qualified_names.h"
+#include "references/qualify/dialects.h"
+#include "references/qualify/parts.h"
+#include "references/qualify/session.h"
+#include "references/qualify/temporary.h"
+#include "text/ascii.h"
+
+namespace sqltables {
+namespace {
+
+using qualify::Case;
+using qualify::DialectRules;
+using qualify::Part;
+using qualify::Temporary;
+using Span = QualifiedNames::Span;
+
+class Qualifier {
+ public:
+  Qualifier(std::string_view script, const ScriptReferences& refs,
+            const NameOptions& options, QualifiedNames& out)
+      : script_(script), refs_(refs), options_(options),
+        rules_(qualify::RulesOf(options.dialect)), out_(out),
+        session_(options.dialect, options, out.text), temporary_(rules_) {}
+
+  void Run();
+
+ private:
+  void Statement(std::size_t s, std::size_t first, std::size_t end);
+  void Reference(std::size_t i, Temporary created);
+  // The parts of the name in `parts_`, folded; false when the name is
+  // written so that no default may stand before it.
+  bool FoldedParts(const sqltables::Reference& ref);
+  Temporary TemporaryOf(const sqltables::Reference& ref, Temporary created);
+  void PutTemporary(Temporary how);
+  void PutQualified();
+  // Appends `span`, or a fixed name folded as unquoted, to the name.
+  void Put(Span span) { out_.parts.push_back(span); }
+  void PutFixed(std::string_view name);
+  std::string_view View(const Part& p) const {
+    return std::string_view(out_.text).substr(p.offset, p.length);
+  }
+  bool IsTemporaryPrefix(std::string_view first) const;
+
+  std::string_view script_;
+  const ScriptReferences& refs_;
+  const NameOptions& options_;
+  const DialectRules& rules_;
+  QualifiedNames& out_;
+  qualify::Session session_;
+  qualify::TemporaryTables temporary_;
+  std::vector<Part> parts_;  // the parts of the reference being qualified
+};
+
+void Qualifier::Run() {
+  out_.names.assign(refs_.references.size(), QualifiedNames::Name());
+  out_.statements.resize(refs_.statements.size());
+  // References come in the order of their statements.
+  std::size_t i = 0;
+  for (std::size_t s = 0; s < refs_.statements.size(); ++s) {
+    std::size_t end = i;
+    while (end < refs_.references.size() && refs_.references[end].statement == s) {
+      ++end;
+    }
+    Statement(s, i, end);
+    i = end;
+  }
+}
+
+void Qualifier::Statement(std::size_t s, std::size_t first, std::size_t end) {
+  const StatementInfo& info = refs_.statements[s];
+  out_.statements[s] = session_.InForce();
+  const std::span<const sqltables::Reference> refs(
+      refs_.references.data() + first, end - first);
+  temporary_.ReadCreates(script_, info, refs);
+  const bool drops = info.kind == "drop";
+  for (std::size_t i = first; i < end; ++i) {
+    const sqltables::Reference& r = refs_.references[i];
+    if (r.kind != RefKind::kTable) continue;
+    Reference(i, temporary_.CreatedBy(i - first));
+    if (drops && r.role == RefRole::kDdl && !parts_.empty()) {
+      temporary_.DropAfterStatement(View(parts_.back()));
+    }
+  }
+  temporary_.EndStatement();
+  session_.Read(script_, info);
+}
+
+void Qualifier::Reference(std::size_t i, Temporary created) {
+  const sqltables::Reference& ref = refs_.references[i];
+  QualifiedNames::Name& name = out_.names[i];
+  name.first_part = out_.parts.size();
+  const bool takes_defaults = FoldedParts(ref);
+  const Temporary how = TemporaryOf(ref, created);
+  if (how != Temporary::kNone) {
+    name.temporary = true;
+    if (how == Temporary::kExplicit) {
+      PutQualified();
+    } else if (rules_.temp_place != qualify::TempPlace::kAsAnyTable) {
+      PutTemporary(how);
+    } else {
+      PutQualified();
+    }
+  } else if (takes_defaults) {
+    PutQualified();
+  } else {
+    for (const Part& p : parts_) Put({p.offset, p.length});
+  }
+  name.part_count = static_cast<std::uint32_t>(out_.parts.size() - name.first_part);
+}
+
+bool Qualifier::FoldedParts(const sqltables::Reference& ref) {
+  parts_.clear();
+  qualify::SplitReference(ref, rules_.splits_quoted_dots, out_.text, parts_);
+  bool takes_defaults = ref.form != NameForm::kString &&
+                        ref.form != NameForm::kExpression;
+  const Case link = qualify::LinkCaseOf(rules_, options_.fold);
+  for (const Part& p : parts_) {
+    // A template's parts are what the template makes: neither folded nor
+    // put after defaults.
+    if (p.literal) takes_defaults = false;
+    qualify::FoldPart(p, qualify::CaseOf(rules_, options_.fold, p.quoted), link,
+                      out_.text);
+  }
+  return takes_defaults;
+}
+
+bool Qualifier::IsTemporaryPrefix(std::string_view first) const {
+  if (rules_.temp_place == qualify::TempPlace::kSchemaPrefix) {
+    const std::string_view prefix =
+        rules_.temp_prefix.substr(0, rules_.temp_prefix.find('.'));
+    if (EqualsIgnoringAsciiCase(first, prefix)) return true;
+  }
+  return !rules_.global_temp_prefix.empty() &&
+         EqualsIgnoringAsciiCase(first, rules_.global_temp_prefix);
+}
+
+Temporary Qualifier::TemporaryOf(const sqltables::Reference& ref,
+                                 Temporary created) {
+  if (parts_.empty() || ref.form == NameForm::kString) return Temporary::kNone;
+  const std::string_view last = View(parts_.back());
+  // SQL Server's #t and ##t, also when written tempdb..#t.
+  if (rules_.hash_temporary) {
+    return !last.empty() && last.front() == '#' ? Temporary::kLocal
+                                                : Temporary::kNone;
+  }
+  if (created != Temporary::kNone) {
+    temporary_.Add(last, created);
+    return created;
+  }
+  if (parts_.size() == 1) {
+    return temporary_.Empty() ? Temporary::kNone : temporary_.Find(last);
+  }
+  // pg_temp.t, temp.t, global_temp.v: temporary as written.
+  return IsTemporaryPrefix(View(parts_.front())) ? Temporary::kExplicit
+                                                 : Temporary::kNone;
+}
+
+void Qualifier::PutFixed(std::string_view name) {
+  const Span span{out_.text.size(), name.size()};
+  out_.text.append(name);
+  qualify::FoldCase(out_.text.data() + span.offset, span.length,
+                    qualify::CaseOf(rules_, options_.fold, false));
+  Put(span);
+}
+
+void Qualifier::PutTemporary(Temporary how) {
+  const Part& last = parts_.back();
+  std::string_view prefix;
+  if (how == Temporary::kGlobal && !rules_.global_temp_prefix.empty()) {
+    prefix = rules_.global_temp_prefix;
+  } else if (rules_.temp_place == qualify::TempPlace::kSchemaPrefix &&
+             (how == Temporary::kDeclared || !rules_.prefix_declared_only)) {
+    prefix = rules_.temp_prefix;
+  }
+  while (!prefix.empty()) {
+    const std::size_t dot = prefix.find('.');
+    PutFixed(prefix.substr(0, dot));
+    prefix = dot == std::string_view::npos ? std::string_view() : prefix.substr(dot + 1);
+  }
+  Put({last.offset, last.length});
+}
+
+// The name's levels filled from the defaults in force, outermost first.
+void Qualifier::PutQualified() {
+  const QualifiedNames::Defaults& d = session_.InForce();
+  const std::size_t n = parts_.size();
+  const std::size_t full = rules_.levels + rules_.optional_levels;
+  // Which defaults stand before the table, outermost first.
+  Span levels[2];
+  bool present[2] = {false, false};
+  std::size_t count = rules_.levels;  // the table's own level included
+  if (rules_.database_fills_optional) {
+    // Oracle's service, Db2's database: a level only when given.
+    if (d.has_database) {
+      levels[0] = d.database;
+      present[0] = true;
+      levels[1] = d.schema;
+      present[1] = d.has_schema;
+      count = 3;
+    } else {
+      levels[0] = d.schema;
+      present[0] = d.has_schema;
+    }
+  } else if (rules_.levels == 2) {
+    levels[0] = d.has_schema ? d.schema : d.database;
+    present[0] = d.has_schema || d.has_database;
+  } else {
+    levels[0] = d.database;
+    present[0] = d.has_database;
+    levels[1] = d.schema;
+    present[1] = d.has_schema;
+  }
+  if (n > full) {
+    for (const Part& p : parts_) Put({p.offset, p.length});
+    return;
+  }
+  // A name that begins with the temporary schema is one already.
+  if (n >= 2 && IsTemporaryPrefix(View(parts_.front()))) {
+    for (std::size_t k = 0; k < n; ++k) {
+      Put({parts_[k].offset, parts_[k].length});
+      if (k == 0 && n == 2 && rules_.attached_databases) PutFixed("main");
+    }
+    return;
+  }
+  // DuckDB: a.b is a.main.b when a is a database it knows.
+  if (n == 2 && rules_.attached_databases &&
+      session_.KnowsDatabase(View(parts_.front()))) {
+    Put({parts_[0].offset, parts_[0].length});
+    PutFixed("main");
+    Put({parts_[1].offset, parts_[1].length});
+    return;
+  }
+  if (n < count) {
+    // Fill the missing levels from the innermost out, up to the first
+    // default absent: the name stays as short as what is known.
+    const std::size_t missing = count - n;
+    std::size_t from = missing;
+    while (from > 0 && present[from - 1]) --from;
+    for (std::size_t k = from; k < missing; ++k) Put(levels[k]);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    // a..b: the empty middle is the schema's level.
+    if (k == n - 2 && n >= 3 && parts_[k].length == 0 &&
+        (rules_.middle_takes_schema || !rules_.fixed_middle.empty())) {
+      if (!rules_.fixed_middle.empty()) {
+        PutFixed(rules_.fixed_middle);
+        continue;
+      }
+      if (d.has_schema) {
+        Put(d.schema);
+        continue;
+      }
+    }
+    Put({parts_[k].offset, parts_[k].length});
+  }
+}
+
+bool NeedsQuotes(std::string_view part) {
+  for (const char c : part) {
+    if (c == '.' || c == '"' || c == ' ' || c == '\t' || c == '\n' ||
+        c == '\r' || c == '\f' || c == '\v') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void QualifyNames(std::string_view script, const ScriptReferences& refs,
+                  const NameOptions& options, QualifiedNames& out) {
+  out.names.clear();
+  out.statements.clear();
+  out.parts.clear();
+  out.text.clear();
+  Qualifier(script, refs, options, out).Run();
+}
+
+void AppendQualifiedName(const QualifiedNames& names,
+                         const QualifiedNames::Name& name, std::string& out) {
+  for (std::size_t i = 0; i < name.part_count; ++i) {
+    if (i != 0) out.push_back('.');
+    const std::string_view part = names.Part(name, i);
+    if (!NeedsQuotes(part)) {
+      out.append(part);
+      continue;
+    }
+    out.push_back('"');
+    for (const char c : part) {
+      if (c == '"') out.push_back('"');
+      out.push_back(c);
+    }
+    out.push_back('"');
+  }
+}
+
+}  // namespace sqltables

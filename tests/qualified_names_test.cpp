@@ -1,0 +1,270 @@
+// Qualified names: one key per table, by dialect, defaults and fold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "corpus.h"
+#include "references/qualified_names.h"
+#include "references/references.h"
+
+namespace sqltables {
+namespace {
+
+using D = Dialect;
+
+struct Case {
+  Dialect dialect;
+  const char* database;
+  const char* schema;
+  const char* script;
+  // The qualified name of each table reference, "; " between them, a
+  // temporary one followed by "*".
+  const char* expected;
+  Fold fold = Fold::kDialect;
+};
+
+std::string Qualified(const Case& c) {
+  const ScriptReferences refs = FindReferences(c.script);
+  QualifiedNames names;
+  QualifyNames(c.script, refs, {c.dialect, c.database, c.schema, c.fold}, names);
+  std::string out;
+  for (std::size_t i = 0; i < refs.references.size(); ++i) {
+    const QualifiedNames::Name& name = names.names[i];
+    EXPECT_EQ(name.part_count == 0, refs.references[i].kind != RefKind::kTable)
+        << c.script;
+    if (name.part_count == 0) continue;
+    if (!out.empty()) out += "; ";
+    AppendQualifiedName(names, name, out);
+    if (name.temporary) out += '*';
+  }
+  return out;
+}
+
+void ExpectAll(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(Qualified(c), c.expected)
+        << DialectName(c.dialect) << ": " << c.script;
+  }
+}
+
+// The design's own examples.
+TEST(QualifiedNames, DesignExamples) {
+  ExpectAll({
+      {D::kPostgres, "", "public", "select * from Orders o join \"Orders\" x using (id)",
+       "public.orders; public.Orders"},
+      {D::kSnowflake, "shop", "public", "select * from orders join raw.events using (id)",
+       "SHOP.PUBLIC.ORDERS; SHOP.RAW.EVENTS"},
+      {D::kSnowflake, "shop", "raw", "use database mart; select * from t", "MART.PUBLIC.T"},
+      {D::kSnowflake, "shop", "raw", "select * from shop..orders", "SHOP.PUBLIC.ORDERS"},
+      {D::kMysql, "", "", "use shop; select * from Orders", "shop.Orders"},
+      {D::kTsql, "Sales", "dbo",
+       "select * from [Order Details] d join Sales..Customers c on d.c = c.id",
+       "sales.dbo.\"order details\"; sales.dbo.customers"},
+      {D::kPostgres, "", "public",
+       "set search_path to analytics, public; select * from events", "analytics.events"},
+      {D::kPostgres, "", "public",
+       "create temp table tmp_x as select * from a; select * from tmp_x",
+       "pg_temp.tmp_x*; public.a; pg_temp.tmp_x*"},
+      {D::kRedshift, "", "public", "select * from \"Orders\"", "public.orders"},
+      {D::kBigquery, "my-proj", "d", "select * from `other.ds.t`, ds.u, v",
+       "other.ds.t; my-proj.ds.u; my-proj.d.v"},
+      {D::kBigquery, "", "", "set @@dataset_id = 'ds'; select * from t", "ds.t"},
+      {D::kDatabricks, "", "", "use catalog main; select * from t", "main.default.t"},
+      {D::kTrino, "hive", "", "use finance; select * from t", "hive.finance.t"},
+      {D::kGeneric, "", "", "select * from a.B", "a.B"},
+  });
+}
+
+// Every dialect's folding of unquoted and quoted parts, and the caller's
+// fold over it, defaults included.
+TEST(QualifiedNames, Folding) {
+  const char* script = "select * from Sc.Ab, \"Sc\".\"Ab\"";
+  ExpectAll({
+      {D::kGeneric, "", "", script, "Sc.Ab; Sc.Ab"},
+      {D::kPostgres, "", "", script, "sc.ab; Sc.Ab"},
+      {D::kRedshift, "", "", script, "sc.ab; sc.ab"},
+      {D::kSnowflake, "", "", script, "SC.AB; Sc.Ab"},
+      {D::kOracle, "", "", script, "SC.AB; Sc.Ab"},
+      {D::kDb2, "", "", script, "SC.AB; Sc.Ab"},
+      {D::kMysql, "", "", script, "Sc.Ab; Sc.Ab"},
+      {D::kMariadb, "", "", script, "Sc.Ab; Sc.Ab"},
+      {D::kTsql, "", "", script, "sc.ab; sc.ab"},
+      {D::kBigquery, "", "", script, "Sc.Ab; Sc.Ab"},
+      {D::kSpark, "", "", script, "sc.ab; sc.ab"},
+      {D::kDatabricks, "", "", script, "sc.ab; sc.ab"},
+      {D::kTrino, "", "", script, "sc.ab; sc.ab"},
+      {D::kHive, "", "", script, "sc.ab; sc.ab"},
+      {D::kDuckdb, "", "", script, "sc.ab; sc.ab"},
+      {D::kSqlite, "", "", script, "sc.ab; sc.ab"},
+      {D::kSnowflake, "", "", script, "sc.ab; sc.ab", Fold::kLower},
+      {D::kPostgres, "", "", script, "SC.AB; SC.AB", Fold::kUpper},
+      {D::kTsql, "", "", script, "Sc.Ab; Sc.Ab", Fold::kWritten},
+      {D::kSnowflake, "Shop", "Raw", "select * from t", "Shop.Raw.t", Fold::kWritten},
+      // Oracle's @link is upper case whatever its quotes.
+      {D::kOracle, "", "hr", "select * from scott.emp@Remote, \"Emp\"@remote",
+       "SCOTT.EMP@REMOTE; HR.Emp@REMOTE"},
+      // A BigQuery part quoted whole splits at its dots; elsewhere the dot
+      // is the part's own.
+      {D::kBigquery, "", "", "select * from `p.d`.t", "p.d.t"},
+      {D::kPostgres, "", "", "select * from \"p.d\".t", "\"p.d\".t"},
+  });
+}
+
+// The statements that move the defaults, the ones that move nothing, and
+// none inside a routine's body.
+TEST(QualifiedNames, ScriptMovesTheDefaults) {
+  ExpectAll({
+      {D::kPostgres, "", "public",
+       "SET SESSION search_path = \"$user\", pg_catalog, App; select * from t", "app.t"},
+      {D::kPostgres, "", "public", "set schema 'app'; select * from t", "app.t"},
+      {D::kPostgres, "", "public",
+       "SELECT pg_catalog.set_config('search_path', '', false); select * from t", "t"},
+      {D::kPostgres, "", "public",
+       "select set_config('search_path', '\"B\", c', false); select * from t", "B.t"},
+      {D::kPostgres, "", "public", "set search_path to x; reset search_path; select * from t",
+       "public.t"},
+      {D::kPostgres, "", "public",
+       "set search_path to x; set search_path to default; select * from t", "public.t"},
+      {D::kRedshift, "shop", "public", "use Dev; select * from t", "dev.public.t"},
+      {D::kRedshift, "shop", "public", "use dev; reset use; select * from t",
+       "shop.public.t"},
+      {D::kSnowflake, "shop", "raw", "use mart; select * from t", "MART.PUBLIC.T"},
+      {D::kSnowflake, "shop", "raw", "use schema mart.s; select * from t", "MART.S.T"},
+      {D::kSnowflake, "shop", "raw", "use schema s; select * from t", "SHOP.S.T"},
+      {D::kSnowflake, "shop", "raw", "use \"Mart\".s; select * from t", "Mart.S.T"},
+      {D::kSnowflake, "shop", "raw", "create or replace database d2; select * from t",
+       "D2.PUBLIC.T"},
+      {D::kSnowflake, "shop", "raw",
+       "use role r; use warehouse w; use secondary roles all; select * from t",
+       "SHOP.RAW.T"},
+      {D::kOracle, "", "", "alter session set current_schema = hr; select * from emp",
+       "HR.EMP"},
+      {D::kDb2, "", "admin", "set current schema = 'Pay'; select * from t", "Pay.T"},
+      {D::kDb2, "", "admin", "set schema app; select * from t", "APP.T"},
+      {D::kDb2, "", "admin", "set current sqlid = app; select * from t", "APP.T"},
+      {D::kDb2, "", "admin", "set schema app; set schema user; select * from t",
+       "ADMIN.T"},
+      {D::kDb2, "", "admin", "set current path = x; select * from t", "ADMIN.T"},
+      {D::kMysql, "", "", "use Shop; select * from t", "Shop.t"},
+      {D::kMariadb, "", "", "use database shop; select * from t", "shop.t"},
+      {D::kHive, "", "", "use Shop; select * from t", "shop.t"},
+      {D::kMysql, "", "app", "select * from t; use shop; select * from u",
+       "app.t; shop.u"},
+      {D::kTsql, "master", "dbo", "use Sales; select * from t", "sales.dbo.t"},
+      {D::kBigquery, "my-proj", "d", "set @@dataset_project_id = 'p'; select * from t",
+       "p.d.t"},
+      {D::kBigquery, "my-proj", "d", "set @@query_label = 'x'; select * from t",
+       "my-proj.d.t"},
+      {D::kSpark, "", "s", "set catalog c; select * from t", "c.s.t"},
+      {D::kSpark, "", "", "use c2.s2; select * from t", "c2.s2.t"},
+      {D::kSpark, "c", "", "use namespace n; select * from t", "c.n.t"},
+      {D::kDatabricks, "", "s", "set catalog 'c'; select * from t", "c.default.t"},
+      {D::kDatabricks, "", "", "use schema c.s; select * from t", "c.s.t"},
+      {D::kDatabricks, "cat", "", "use database s; set path = x; select * from t",
+       "cat.s.t"},
+      {D::kTrino, "", "", "use c.s; select * from t", "c.s.t"},
+      {D::kTrino, "hive", "s", "set session x = 1; select * from t", "hive.s.t"},
+      {D::kDuckdb, "", "", "use db1; select * from t", "db1.main.t"},
+      {D::kDuckdb, "", "", "use db1.s; select * from t", "db1.s.t"},
+      {D::kDuckdb, "", "", "set search_path = 'db2.s2,x'; select * from t", "db2.s2.t"},
+      {D::kDuckdb, "mem", "", "set schema = 'x'; select * from t", "mem.x.t"},
+      {D::kSqlite, "", "main", "attach 'x.db' as x; select * from x.t, t", "x.t; main.t"},
+      // Only the script's own statements move anything, not a routine's.
+      {D::kMysql, "", "shop",
+       "create procedure p() begin use other; select * from t; end; select * from u",
+       "shop.t; shop.u"},
+      {D::kPostgres, "", "public",
+       "create function f() returns void as $$ begin set search_path to x; "
+       "perform 1 from t; end $$ language plpgsql; select * from u",
+       "public.t; public.u"},
+      // A default that is absent fills nothing, nor what stands before it.
+      {D::kPostgres, "shop", "", "select * from t, s.t", "t; shop.s.t"},
+  });
+}
+
+// DuckDB's attached and used databases begin names of their own.
+TEST(QualifiedNames, DuckdbDatabases) {
+  ExpectAll({
+      {D::kDuckdb, "mem", "", "attach 'f.db' as f; select * from f.t", "f.main.t"},
+      {D::kDuckdb, "mem", "", "attach 'data/g.db'; select * from g.t", "g.main.t"},
+      {D::kDuckdb, "mem", "", "select * from a.t, mem.t", "mem.a.t; mem.main.t"},
+      {D::kDuckdb, "", "", "use db1; select * from db1.t", "db1.main.t"},
+  });
+}
+
+// Each dialect's temporary tables, from their creation to their drop.
+TEST(QualifiedNames, TemporaryTables) {
+  ExpectAll({
+      {D::kPostgres, "", "public",
+       "create temp table t (x int); insert into t select * from s; drop table t; "
+       "select * from t",
+       "pg_temp.t*; pg_temp.t*; public.s; pg_temp.t*; public.t"},
+      {D::kPostgres, "", "public",
+       "select * into temporary table t2 from a; select * from t2",
+       "pg_temp.t2*; public.a; pg_temp.t2*"},
+      {D::kTsql, "sales", "dbo", "select * into #t from a; select * from tempdb..#t, ##g",
+       "#t*; sales.dbo.a; #t*; ##g*"},
+      {D::kSnowflake, "shop", "raw", "create temporary table t (x int); select * from t",
+       "SHOP.RAW.T*; SHOP.RAW.T*"},
+      {D::kMysql, "shop", "", "create temporary table t (x int); select * from t",
+       "shop.t*; shop.t*"},
+      {D::kOracle, "", "hr",
+       "create private temporary table ora$ptt_x (x int); "
+       "create global temporary table g (x int); select * from ora$ptt_x, g",
+       "ORA$PTT_X*; HR.G; ORA$PTT_X*; HR.G"},
+      {D::kDb2, "", "app",
+       "declare global temporary table t (x int); "
+       "create global temporary table g (x int); select * from t, g, session.t",
+       "SESSION.T*; APP.G; SESSION.T*; APP.G; SESSION.T*"},
+      {D::kBigquery, "p", "d", "create temp table t as select 1; select * from t",
+       "_SESSION.t*; _SESSION.t*"},
+      {D::kSpark, "", "s",
+       "create temporary view v as select 1; create global temporary view g as "
+       "select 1; select * from v, g, global_temp.g",
+       "v*; global_temp.g*; v*; global_temp.g*; global_temp.g*"},
+      {D::kDuckdb, "", "", "create temp table t (x int); select * from t, temp.t",
+       "temp.main.t*; temp.main.t*; temp.main.t*"},
+      {D::kSqlite, "", "main", "create temp table t (x int); select * from t, temp.t",
+       "temp.t*; temp.t*; temp.t*"},
+      {D::kGeneric, "", "", "create temporary table t (x int); select * from t",
+       "t*; t*"},
+  });
+}
+
+// Names longer than a full name, templates, strings and IDENTIFIER.
+TEST(QualifiedNames, UnusualNames) {
+  ExpectAll({
+      {D::kPostgres, "", "public", "select * from a.b.c.d", "a.b.c.d"},
+      {D::kMysql, "", "shop", "select * from a.b.c", "a.b.c"},
+      {D::kTsql, "db", "dbo", "select * from Srv.Db.Dbo.T", "srv.db.dbo.t"},
+      {D::kSnowflake, "shop", "raw", "select * from {{ ref('Orders') }}",
+       "\"{{ ref('Orders') }}\""},
+      {D::kSnowflake, "shop", "raw", "select * from raw.{{ var('T') }}",
+       "RAW.\"{{ var('T') }}\""},
+      {D::kSnowflake, "shop", "", "select * from identifier('Raw.Orders')",
+       "SHOP.RAW.ORDERS"},
+      {D::kSnowflake, "shop", "", "select * from identifier('\"Raw\".Orders')",
+       "SHOP.Raw.ORDERS"},
+  });
+}
+
+// Every table reference of the corpus has a qualified name, and no other.
+TEST(QualifiedNames, CorpusReferencesAllHaveOne) {
+  QualifiedNames names;
+  for (const corpus::Statement& s : corpus::Read(SQLTABLES_CORPUS_DIR)) {
+    const std::string& script = s.text;
+    const ScriptReferences refs = FindReferences(script);
+    QualifyNames(script, refs, {D::kSnowflake, "db", "s", Fold::kDialect}, names);
+    ASSERT_EQ(names.names.size(), refs.references.size());
+    ASSERT_EQ(names.statements.size(), refs.statements.size());
+    for (std::size_t i = 0; i < refs.references.size(); ++i) {
+      EXPECT_EQ(names.names[i].part_count == 0,
+                refs.references[i].kind != RefKind::kTable)
+          << script.substr(refs.references[i].offset, 40);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sqltables
