@@ -10,6 +10,7 @@
 #include "corpus.h"
 #include "json_output.h"
 #include "references/lexer/lexer.h"
+#include "references/qualified_names.h"
 #include "references/references.h"
 #include "references/scanner/scanner.h"
 
@@ -79,6 +80,25 @@ void BM_ReferencesCorpusJson(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * CorpusBytes());
 }
 BENCHMARK(BM_ReferencesCorpusJson)->Unit(benchmark::kMicrosecond);
+
+// The references' qualified names over the corpus, without options (as
+// every --all --json line has them) and with a dialect and defaults.
+void BM_ReferencesCorpusQualified(benchmark::State& state) {
+  sqltables::ScriptReferences refs;
+  sqltables::QualifiedNames names;
+  sqltables::NameOptions options;
+  if (state.range(0) == 1) options = {sqltables::Dialect::kSnowflake, "shop", "raw", {}};
+  for (auto _ : state) {
+    for (const std::string& s : Corpus()) {
+      sqltables::FindReferences(s, refs);
+      sqltables::QualifyNames(s, refs, options, names);
+      benchmark::DoNotOptimize(names.parts.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * CorpusBytes());
+  state.SetLabel(state.range(0) == 1 ? "snowflake, database and schema" : "no options");
+}
+BENCHMARK(BM_ReferencesCorpusQualified)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The tokenizer alone over the corpus: the share of the time above that
 // reading tokens takes, whatever the scanner makes of them.

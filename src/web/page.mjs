@@ -52,8 +52,26 @@ function showWhere(text, found) {
   document.getElementById('script').replaceChildren(...parts);
 }
 
+// The qualified name as gettables --all prints it: parts joined by dots, a
+// part holding a dot, a blank or a double quote between double quotes.
+function joined(parts) {
+  return parts.map((p) => (/[."\s]/.test(p) ? `"${p.replaceAll('"', '""')}"` : p)).join('.');
+}
+
+// The dialect and defaults the names are qualified with.
+function nameOptions() {
+  return {
+    dialect: document.getElementById('dialect').value,
+    database: document.getElementById('database').value || null,
+    schema: document.getElementById('schema').value || null,
+  };
+}
+
+let shownText = null;  // the script whose references are shown
+
 function showReferences(text) {
-  const found = references(text);
+  shownText = text;
+  const found = references(text, nameOptions());
   showWhere(text, found);
   const total = found.references.length;
   document.getElementById('count').textContent = total > kShownReferences
@@ -63,7 +81,8 @@ function showReferences(text) {
   const body = document.querySelector('#references tbody');
   body.replaceChildren(...found.references.slice(0, kShownReferences).map((r) => {
     const row = document.createElement('tr');
-    for (const value of [r.statement, r.role, r.kind, r.name, r.alias ?? '', r.clause, r.depth]) {
+    for (const value of [r.statement, r.role, r.kind, r.name, r.alias ?? '', r.clause, r.depth,
+                         r.qualified ? joined(r.qualified) + (r.temporary ? ' (temporary)' : '') : '']) {
       const cell = document.createElement('td');
       cell.textContent = String(value);
       row.append(cell);
@@ -122,6 +141,11 @@ sql.addEventListener('drop', (event) => {
   });
 });
 repeat.addEventListener('click', timed);
+// Another dialect or default qualifies the names shown again.
+document.getElementById('names').addEventListener('input', () => {
+  if (shownText !== null) showReferences(shownText);
+});
+document.getElementById('names').addEventListener('submit', (event) => event.preventDefault());
 init().then(() => {
   get.disabled = repeat.disabled = false;
   status.textContent = '';

@@ -70,6 +70,38 @@ test('the truth statements give the command-line tool\'s references', async (t) 
   });
 });
 
+// Qualified names with each option, as gettables --all --json gives them
+// with the same options; unknown dialects and folds are RangeErrors.
+test('options qualify names as the command-line tool does', async () => {
+  await sqltables.init();
+  const cases = [
+    [{ dialect: 'postgres', schema: 'public' },
+     ['--dialect', 'postgres', '--schema', 'public'],
+     'select * from Orders o join "Orders" x using (id); create temp table t as select 1; select * from t'],
+    [{ dialect: 'Snowflake', database: 'shop', schema: 'raw', fold: 'lower' },
+     ['--dialect', 'snowflake', '--database', 'shop', '--schema', 'raw', '--fold', 'lower'],
+     'use database mart; select * from t, "Ab".c, identifier(\'x.y\')'],
+    [{ dialect: 'tsql', database: 'Sälës' }, ['--dialect', 'tsql', '--database', 'Sälës'],
+     'select * from [Order Details] d join ..Customers c on d.c = c.id'],
+  ];
+  for (const [options, args, sql] of cases) {
+    const expected = JSON.parse(execFileSync(gettables, ['--all', '--json', ...args], { input: sql }).toString());
+    delete expected.input;
+    assert.deepEqual(sqltables.references(new TextEncoder().encode(sql), options), expected, sql);
+    assert.deepEqual(sqltables.references(sql, options).references.map((r) => r.qualified),
+                     expected.references.map((r) => r.qualified), sql);
+  }
+  assert.deepEqual(sqltables.references('select * from Orders', { dialect: 'postgres', schema: 'public' })
+    .references[0].qualified, ['public', 'orders']);
+  assert.throws(() => sqltables.references('select 1', { dialect: 'nope' }),
+                (e) => e instanceof RangeError && /known: generic, postgres/.test(e.message));
+  assert.throws(() => sqltables.references('select 1', { fold: 'nope' }),
+                (e) => e instanceof RangeError && /known: lower, upper, written/.test(e.message));
+  for (const wrong of [{ dialect: 1 }, { database: 2 }, { schema: [] }, { fold: true }, 'postgres']) {
+    assert.throws(() => sqltables.references('select 1', wrong), TypeError);
+  }
+});
+
 test('a string\'s offsets count UTF-16 code units', async () => {
   await sqltables.init();
   const sql = 'select * from "é".t, 😀x join [a b] on 1; insert into ÿ select 1';

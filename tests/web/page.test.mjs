@@ -71,6 +71,19 @@ test('Ctrl+Enter extracts, and every reference is listed', async () => {
   await page.close();
 });
 
+test('a dialect and defaults qualify the names listed, at once', async () => {
+  const { page, errors } = await openPage();
+  await page.fill('#sql', 'select * from Orders o join "Orders" x using (id); create temp table t (a int)');
+  await page.click('#get');
+  const qualified = () => page.$$eval('#references tbody tr', (trs) => trs.map((tr) => tr.cells[7].textContent));
+  assert.deepEqual(await qualified(), ['Orders', 'Orders', 't (temporary)']);
+  await page.selectOption('#dialect', 'postgres');
+  await page.fill('#schema', 'public');
+  assert.deepEqual(await qualified(), ['public.orders', 'public.Orders', 'pg_temp.t (temporary)']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('"repeat 1000" reports its time as the window does', async () => {
   const { page } = await openPage();
   await page.click('#repeat');
