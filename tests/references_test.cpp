@@ -747,6 +747,33 @@ TEST(References, UnclosedEverything) {
   }
 }
 
+// A run of parentheses opened one after another is kept as one frame: it
+// still closes one at a time, reads what its innermost holds, and gives a
+// diagnostic at each "(" left open.
+TEST(References, RunsOfParentheses) {
+  const Case cases[] = {
+      {"select * from ((((t))))", "read table t from"},
+      {"select * from (((select * from a))) x union (((select * from b)))",
+       "read table a from; read table b from"},
+      {"select ((((1)))) from t where x in (((select y from u)))",
+       "read table t from; read table u where"},
+      {"with c as (((select 1))) select * from ((c)) join (((d))) on 1",
+       "read cte c from; read table d join"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Describe(c.script), c.expected) << c.script;
+  const ScriptReferences open = FindReferences("select 1 from t where ((( (x");
+  std::vector<std::size_t> offsets;
+  for (const Diagnostic& d : open.diagnostics) offsets.push_back(d.offset);
+  EXPECT_EQ(offsets, (std::vector<std::size_t>{26, 24, 23, 22}));
+  // 100,000 of them hold a few frames, not 100,000.
+  refs::ScannerStacks stacks;
+  ScriptReferences refs;
+  const std::string parens(100000, '(');
+  refs::Scanner(parens, refs, stacks).Run();
+  EXPECT_EQ(refs.diagnostics.size(), 100000u);
+  EXPECT_LT(stacks.frames.capacity(), 64u);
+}
+
 // Inputs that once made bytes be read again and again: each stays within
 // a few readings of every byte.
 TEST(References, ReadsEachByteAFewTimes) {

@@ -67,7 +67,15 @@ void Scanner::BecomeQuery(Frame& f) {
 
 void Scanner::Pop() {
   const Frame f = frames_.back();
-  frames_.pop_back();
+  if (f.repeats > 0) {
+    // The innermost of a run closes: the run goes on, one shorter, as its
+    // frames were when they opened.
+    frames_.back() = runs_.back().outer;
+    frames_.back().repeats = f.repeats - 1;
+    if (f.repeats == 1) runs_.pop_back();
+  } else {
+    frames_.pop_back();
+  }
   visible_.resize(std::min<std::size_t>(visible_.size(), f.cte_mark));
   if (f.kind == FrameKind::kQuery) items_.resize(f.item_mark);
   auto& refs = out_.references;
@@ -199,13 +207,41 @@ void Scanner::OnParenOpen(const Token& t) {
     default:
       break;
   }
+  // "((select ...))": a parenthesis that the statement's own query's
+  // opens first is the statement's own too.
   const bool own_query =
-      f.kind == FrameKind::kStatement && f.mode == Mode::kNone &&
-      (Cur().wants_query || t.begin == Cur().begin ||
-       IsSetOperator(prev_.keyword) || prev_.Is(Kw::ALL) ||
-       prev_.Is(Kw::DISTINCT));
+      (f.kind == FrameKind::kStatement && f.mode == Mode::kNone &&
+       (Cur().wants_query || t.begin == Cur().begin ||
+        IsSetOperator(prev_.keyword) || prev_.Is(Kw::ALL) ||
+        prev_.Is(Kw::DISTINCT))) ||
+      (f.kind == FrameKind::kParen && f.own_query && prev_.IsPunct('(') &&
+       prev_.begin == f.Open());
+  if (JoinsRun(t, own_query)) return;
   Push(FrameKind::kParen, t.begin);
   Top().own_query = own_query;
+}
+
+// "((((" costs one frame, whatever its length: a "(" right after the one
+// that opened a plain parenthesis, nothing else inside it yet, would make
+// a frame like it; the run counts it instead. 8 MB of "(" would otherwise
+// keep 8 million frames.
+bool Scanner::JoinsRun(const Token& t, bool own_query) {
+  Frame& f = Top();
+  if (f.kind != FrameKind::kParen || f.own_query != own_query || f.hint_check ||
+      f.item_paren || f.cte_def >= 0 || f.mode != Mode::kNone || f.cases != 0 ||
+      f.repeats == UINT32_MAX || !prev_.IsPunct('(') ||
+      prev_.begin != f.Open() || t.begin != prev_.end ||
+      f.ref_mark != out_.references.size() || f.item_mark != items_.size() ||
+      f.cte_mark != visible_.size()) {
+    return false;
+  }
+  if (f.repeats == 0) {
+    runs_.push_back({static_cast<std::uint32_t>(frames_.size() - 1), f});
+  }
+  ++f.repeats;
+  // The innermost has read nothing yet: "(((select" is a query.
+  f.first = true;
+  return true;
 }
 
 // The keywords acted on here stop runs of quiet tokens (kKeywordStops).

@@ -128,6 +128,7 @@ class Scanner {
   bool AtStatementLevel() { return frames_.size() == Cur().frame + 1; }
   void Push(FrameKind kind, std::size_t open);
   void Pop();
+  bool JoinsRun(const Token& t, bool own_query);
   void BecomeQuery(Frame& f);
   RefClause ClauseHere();
   void OnToken(const Token& t);
@@ -184,6 +185,7 @@ class Scanner {
   std::uint32_t pending_depth_ = 0;
 
   std::vector<Frame>& frames_;
+  std::vector<ParenRun>& runs_;
   std::vector<Stmt>& stmts_;
   std::vector<Item>& items_;
   std::vector<CteDef>& cte_defs_;

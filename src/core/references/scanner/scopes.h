@@ -65,7 +65,21 @@ struct Frame {
   std::int32_t item_ref = -1;   // hint_check: the reference of the name
   std::uint32_t ref_mark = 0;   // references when the frame opened
   std::uint32_t cases = 0;      // CASE expressions open
-  std::size_t open = 0;         // offset of the "(" that opened it
+  // A run of parentheses opened one right after another, each holding only
+  // the next ("(((("), is one frame: `repeats` more than the first, whose
+  // "(" is at `open`; the frame's state is the innermost's.
+  std::uint32_t repeats = 0;
+  std::size_t open = 0;
+
+  // Where the "(" of the innermost frame of the run stands.
+  std::size_t Open() const { return open + repeats; }
+};
+
+// A run's frame as it was when its second "(" opened, which each frame of
+// the run but the innermost is: what closing the innermost brings back.
+struct ParenRun {
+  std::uint32_t frame = 0;  // the frame's index
+  Frame outer;
 };
 
 struct Item {
@@ -132,6 +146,7 @@ struct Body {
 // spares their allocation on each one.
 struct ScannerStacks {
   std::vector<Frame> frames;
+  std::vector<ParenRun> runs;
   std::vector<Stmt> stmts;
   std::vector<Item> items;
   std::vector<CteDef> cte_defs;
@@ -150,7 +165,7 @@ struct ScannerStacks {
  private:
   template <typename F>
   void ForEach(F f) {
-    f(frames), f(stmts), f(items), f(cte_defs), f(visible), f(targets);
+    f(frames), f(runs), f(stmts), f(items), f(cte_defs), f(visible), f(targets);
     f(qualifiers), f(dropped), f(blocks), f(bodies);
   }
 };

@@ -87,7 +87,7 @@ void Scanner::StartStatement(const Token& t) {
 void Scanner::FinishStatement(std::size_t end) {
   Stmt& s = Cur();
   while (frames_.size() > s.frame + 1) {
-    Diagnose(frames_.back().open, "unclosed parenthesis");
+    Diagnose(frames_.back().Open(), "unclosed parenthesis");
     Pop();
   }
   ResolveTargets();
@@ -142,6 +142,7 @@ void Scanner::StopIfAsked() {
 void Scanner::Restart() {
   const Stmt s = Cur();
   frames_.resize(s.frame);
+  while (!runs_.empty() && runs_.back().frame >= s.frame) runs_.pop_back();
   items_.resize(s.item_mark);
   visible_.resize(s.visible_mark);
   targets_.resize(s.target_mark);
