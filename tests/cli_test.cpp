@@ -499,6 +499,17 @@ TEST_F(GettablesTool, InputBeyondTheMemoryLimitIsReported) {
         << args;
     EXPECT_NE(r.out.find('t'), std::string::npos) << args << ": " << r.out;
   }
+  // Read whole, but more than the limit to find its references in: the
+  // same message, with the record's index for -0.
+  WriteFile("open.sql", std::string(8 << 20, '('));
+  for (const Case& c : {Case{"--all", "open.sql: "}, Case{"--all --json", "open.sql: "},
+                        Case{"--all -0", "open.sql: record 0: "}}) {
+    const std::string args = std::string(c.mode) + " -j 1 open.sql a.sql";
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err, "gettables: "s + c.input + "Cannot allocate memory\n") << args;
+    EXPECT_NE(r.out.find('t'), std::string::npos) << args << ": " << r.out;
+  }
 }
 
 TEST_F(GettablesTool, BadUsageExitsWithTwo) {

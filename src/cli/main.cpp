@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <vector>
@@ -150,13 +151,21 @@ bool ProcessFiles(const Options& options) {
   OrderedRunner runner(
       ThreadsFor(options),
       [&options](const OrderedRunner::Record& record, std::string& out) {
-        AppendResult(record.bytes, options, {record.source, record.index},
-                     out);
+        try {
+          AppendResult(record.bytes, options, {record.source, record.index},
+                       out);
+        } catch (const std::bad_alloc&) {
+          // Told as an input that could not be read is: its name (and its
+          // record's index with -0), and why.
+          throw std::runtime_error(
+              std::string(record.source) +
+              (record.index >= 0 ? ": record " + std::to_string(record.index)
+                                 : std::string()) +
+              ": " + std::strerror(ENOMEM));
+        }
       },
       Write,
-      [&report](std::uint64_t record, const char* what) {
-        report("statement " + std::to_string(record) + ": " + what);
-      });
+      [&report](std::uint64_t, const char* what) { report(what); });
   for (const std::string& path : options.files) {
     Input input(options.null_separated);
     long record = 0;
