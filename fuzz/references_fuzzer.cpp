@@ -3,9 +3,14 @@
 // passed in bulk, in every form of the block reader, once with every token
 // read on its own), every reference's offset and length lie inside the
 // script and its name views those bytes, the bytes read stay within a
-// small multiple of the script's size, and the JSON line of
-// gettables --all --json is one line of valid JSON and UTF-8 that holds
-// every statement and reference.
+// small multiple of the script's size, the heap it takes stays within a
+// bound per byte of it, every table has a qualified name in each dialect
+// (one chosen by the input's size) and no other reference has one, and
+// the JSON line of gettables --all --json is one line of valid JSON and
+// UTF-8 that holds every statement and reference.
+#include <sanitizer/allocator_interface.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 
 #include "json_output.h"
 #include "blocks/pass_forms.h"
+#include "references/qualified_names.h"
 #include "references/references.h"
 #include "references/scanner/scanner.h"
 
@@ -25,6 +31,44 @@ namespace {
 void Check(bool condition) {
   if (!condition) std::abort();
 }
+
+// The heap that one input takes at its peak, counted by the sanitizer's
+// allocation hooks while an input is read: a shape of script that needs
+// more than kHeapPerByte for each of its bytes (beyond kHeapSlack) is a
+// finding, as a crash is. The bound holds everything one input makes here:
+// two readings of it, its qualified names, its JSON line and that line
+// parsed back; the hungriest shape known (a FROM list of one-letter
+// tables) takes about 300 bytes a byte.
+constexpr std::size_t kHeapPerByte = 1024;
+constexpr std::size_t kHeapSlack = 1 << 20;
+bool counting = false;
+std::size_t live = 0;
+std::size_t peak = 0;
+
+void OnMalloc(const volatile void*, std::size_t size) {
+  if (!counting) return;
+  live += size;
+  peak = std::max(peak, live);
+}
+
+void OnFree(const volatile void* block) {
+  if (!counting || block == nullptr) return;
+  const std::size_t size = __sanitizer_get_allocated_size(const_cast<const void*>(block));
+  live -= std::min(live, size);
+}
+
+const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+
+// Counts the heap of one input from its start to its end.
+struct HeapCount {
+  HeapCount() {
+    live = peak = 0;
+    counting = hooks_installed != 0;
+  }
+  ~HeapCount() { counting = false; }
+};
+
+int Run(std::string_view script);
 
 bool SameReference(const sqltables::Reference& a, const sqltables::Reference& b) {
   return a.statement == b.statement && a.depth == b.depth && a.role == b.role &&
@@ -37,6 +81,18 @@ bool SameReference(const sqltables::Reference& a, const sqltables::Reference& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
+  {
+    HeapCount count;
+    Run(script);
+  }
+  Check(peak <= kHeapPerByte * size + kHeapSlack);
+  return 0;
+}
+
+namespace {
+
+int Run(std::string_view script) {
+  const std::size_t size = script.size();
   // The bulk runs read their bytes in the vectors of one form of the passes:
   // a form chosen by the input's size, so that every form the processor
   // runs is tried (a form it cannot run leaves the last one in place).
@@ -97,8 +153,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(d.offset <= size);
   }
 
+  // A dialect and defaults chosen by the input's size.
+  sqltables::QualifiedNames names;
+  const std::size_t dialects = sqltables::DialectNames().size();
+  const sqltables::NameOptions options{
+      static_cast<sqltables::Dialect>(size % dialects), size % 3 == 0 ? "" : "Db",
+      size % 5 == 0 ? "" : "s", static_cast<sqltables::Fold>(size / dialects % 4)};
+  sqltables::QualifyNames(script, fresh, options, names);
+  Check(names.names.size() == fresh.references.size());
+  Check(names.statements.size() == fresh.statements.size());
+  for (std::size_t i = 0; i < names.names.size(); ++i) {
+    const sqltables::QualifiedNames::Name& name = names.names[i];
+    Check((name.part_count > 0) == (fresh.references[i].kind == sqltables::RefKind::kTable));
+    Check(name.first_part + name.part_count <= names.parts.size());
+    for (std::size_t k = 0; k < name.part_count; ++k) {
+      const sqltables::QualifiedNames::Span part = names.parts[name.first_part + k];
+      Check(part.offset <= names.text.size() && part.length <= names.text.size() - part.offset);
+    }
+  }
+
   std::string json;
-  sqltables::cli::AppendReferencesJson({"fuzz", 0}, fresh, json);
+  sqltables::cli::AppendReferencesJson({"fuzz", 0}, fresh, names, json);
   Check(json.find('\n') == json.size() - 1);
   rapidjson::Document line;
   line.Parse<rapidjson::kParseValidateEncodingFlag>(json.data(), json.size() - 1);
@@ -108,3 +183,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(line["diagnostics"].Size() == fresh.diagnostics.size());
   return 0;
 }
+
+}  // namespace
