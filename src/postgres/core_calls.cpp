@@ -1,10 +1,12 @@
 #include "core_calls.h"
 
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "references/qualified_names.h"
 #include "references/references.h"
 
 #include "text/utf8.h"
@@ -42,6 +44,7 @@ extern "C" void sqltables_free_text(void* text) {
 
 struct SqlTablesReferences {
   sqltables::ScriptReferences script;
+  sqltables::QualifiedNames qualified;
   std::vector<std::string> names;
   std::vector<std::string> parts;
   std::vector<std::size_t> parts_end;  // parts of reference i: [end(i-1), end(i))
@@ -55,19 +58,56 @@ std::size_t FirstPart(const SqlTablesReferences& found, std::size_t index) {
   return index == 0 ? 0 : found.parts_end[index - 1];
 }
 
+SqlTablesBytes NameAt(std::span<const std::string_view> names, std::size_t index) {
+  return index < names.size() ? Bytes(names[index]) : SqlTablesBytes{nullptr, 0};
+}
+
+sqltables::NameOptions CoreOptions(const SqlTablesNameOptions& given) {
+  sqltables::NameOptions options;
+  if (given.dialect >= 0) options.dialect = static_cast<sqltables::Dialect>(given.dialect);
+  // The folds are named from the first after kDialect.
+  if (given.fold >= 0) options.fold = static_cast<sqltables::Fold>(given.fold + 1);
+  options.database = std::string_view(given.database.data, given.database.size);
+  options.schema = std::string_view(given.schema.data, given.schema.size);
+  return options;
+}
+
 }  // namespace
 
+extern "C" SqlTablesBytes sqltables_dialect_name(size_t index) {
+  return NameAt(sqltables::DialectNames(), index);
+}
+
+extern "C" SqlTablesBytes sqltables_fold_name(size_t index) {
+  return NameAt(sqltables::FoldNames(), index);
+}
+
+extern "C" int sqltables_dialect_index(const char* name, size_t size) {
+  sqltables::Dialect dialect;
+  if (!sqltables::ParseDialect(std::string_view(name, size), dialect)) return -1;
+  return static_cast<int>(dialect);
+}
+
+extern "C" int sqltables_fold_index(const char* name, size_t size) {
+  sqltables::Fold fold;
+  if (!sqltables::ParseFold(std::string_view(name, size), fold)) return -1;
+  return static_cast<int>(fold) - 1;
+}
+
 extern "C" SqlTablesReferences* sqltables_find_references(const char* sql, size_t size,
+                                                          const SqlTablesNameOptions* options,
                                                           int (*interrupted)(void)) {
   try {
     auto* found = new SqlTablesReferences;
     try {
+      const std::string_view script(sql, size);
       sqltables::FindReferences(
-          std::string_view(sql, size), found->script,
+          script, found->script,
           [](void* check, const sqltables::ScriptReferences&) {
             return reinterpret_cast<int (*)(void)>(check)() == 0;
           },
           reinterpret_cast<void*>(interrupted));
+      sqltables::QualifyNames(script, found->script, CoreOptions(*options), found->qualified);
       for (const sqltables::Reference& ref : found->script.references) {
         found->names.push_back(sqltables::DisplayName(ref));
         sqltables::AppendNameParts(ref, found->parts);
@@ -101,11 +141,19 @@ extern "C" void sqltables_reference(const SqlTablesReferences* found, size_t ind
   out->offset = ref.offset;
   out->length = ref.length;
   out->part_count = found->parts_end[index] - FirstPart(*found, index);
+  const sqltables::QualifiedNames::Name& name = found->qualified.names[index];
+  out->qualified_count = name.part_count;
+  out->temporary = name.temporary;
 }
 
 extern "C" SqlTablesBytes sqltables_reference_part(const SqlTablesReferences* found,
                                                    size_t index, size_t part) {
   return Bytes(found->parts[FirstPart(*found, index) + part]);
+}
+
+extern "C" SqlTablesBytes sqltables_qualified_part(const SqlTablesReferences* found,
+                                                   size_t index, size_t part) {
+  return Bytes(found->qualified.Part(found->qualified.names[index], part));
 }
 
 extern "C" void sqltables_free_references(void* found) {

@@ -1,12 +1,14 @@
 /* The PostgreSQL extension: gettables(text) returns text[], the table list
- * of a select statement, one element a line; sql_references(text) returns
- * one row per table reference of a script. Their bytea forms take and give
- * the bytes as they are, for SQL that is no text of the database. */
+ * of a select statement, one element a line; sql_references(text, dialect,
+ * database, schema, fold) returns one row per table reference of a script,
+ * with its qualified name. Their bytea forms take and give the bytes as
+ * they are, for SQL that is no text of the database. */
 #include "postgres.h"
 
 #include "catalog/pg_type.h"
 #include "fmgr.h"
 #include "funcapi.h"
+#include "lib/stringinfo.h"
 #include "mb/pg_wchar.h"
 #include "miscadmin.h"
 #include "utils/array.h"
@@ -164,14 +166,20 @@ name_datum(SqlTablesBytes bytes, bool as_bytes)
 	return value_datum(bytes.data, bytes.size, as_bytes);
 }
 
+typedef SqlTablesBytes (*PartOf) (const SqlTablesReferences *found, size_t index,
+								   size_t part);
+
+/* The parts of a name, as written (sqltables_reference_part) or qualified
+ * (sqltables_qualified_part), as a text[] or a bytea[]. */
 static Datum
-parts_datum(const SqlTablesReferences *found, size_t index, size_t count, bool as_bytes)
+parts_datum(const SqlTablesReferences *found, size_t index, size_t count, PartOf part_of,
+			bool as_bytes)
 {
 	const Oid	type = as_bytes ? BYTEAOID : TEXTOID;
 	ArrayBuildState *parts = initArrayResult(type, CurrentMemoryContext, false);
 
 	for (size_t part = 0; part < count; part++)
-		accumArrayResult(parts, name_datum(sqltables_reference_part(found, index, part), as_bytes),
+		accumArrayResult(parts, name_datum(part_of(found, index, part), as_bytes),
 						 false, type, CurrentMemoryContext);
 	return makeArrayResult(parts, CurrentMemoryContext);
 }
@@ -184,24 +192,97 @@ interrupt_pending(void)
 	return InterruptPending ? 1 : 0;
 }
 
+/* The index of the dialect or fold `name` names; an unknown name is an
+ * error that lists the known ones. */
+static int
+known_index(text *name, const char *what, int (*index_of) (const char *, size_t),
+			SqlTablesBytes (*name_at) (size_t))
+{
+	int			index = index_of(VARDATA_ANY(name), VARSIZE_ANY_EXHDR(name));
+	StringInfoData known;
+	SqlTablesBytes known_name;
+
+	if (index >= 0)
+		return index;
+	initStringInfo(&known);
+	for (size_t i = 0; (known_name = name_at(i)).data != NULL; i++)
+	{
+		if (i > 0)
+			appendStringInfoString(&known, ", ");
+		appendBinaryStringInfo(&known, known_name.data, (int) known_name.size);
+	}
+	ereport(ERROR,
+			(errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+			 errmsg("unknown %s \"%s\"", what, text_to_cstring(name)),
+			 errhint("Available values: %s.", known.data)));
+	return -1;					/* not reached */
+}
+
+/* The options after the script: NULL, or left out as the 1.0 declaration
+ * does, is not given. The database and schema reach the core as UTF-8, as
+ * the script's text does. */
+static void
+name_options(FunctionCallInfo fcinfo, SqlTablesNameOptions *options)
+{
+	SqlTablesBytes *names[] = {&options->database, &options->schema};
+
+	options->dialect = -1;
+	options->fold = -1;
+	if (PG_NARGS() > 1 && !PG_ARGISNULL(1))
+		options->dialect = known_index(PG_GETARG_TEXT_PP(1), "dialect",
+									   sqltables_dialect_index, sqltables_dialect_name);
+	if (PG_NARGS() > 4 && !PG_ARGISNULL(4))
+		options->fold = known_index(PG_GETARG_TEXT_PP(4), "fold",
+									sqltables_fold_index, sqltables_fold_name);
+	for (int i = 0; i < 2; i++)
+	{
+		const int	argument = 2 + i;
+
+		names[i]->data = NULL;
+		names[i]->size = 0;
+		if (PG_NARGS() > argument && !PG_ARGISNULL(argument))
+			names[i]->data = argument_bytes(PG_GETARG_TEXT_PP(argument), false,
+											&names[i]->size);
+	}
+}
+
+/* The columns of the 1.0 declarations, which the library serves until
+ * ALTER EXTENSION sqltables UPDATE, and those of today's. */
+#define REFERENCE_COLUMNS_1_0 10
+#define REFERENCE_COLUMNS 12
+
 /* The columns: statement, role, kind, name, parts, alias, offset, length,
- * depth, clause (offset and length in bytes, offset from 0); for bytea,
- * name, parts and alias are bytea too. */
+ * depth, clause (offset and length in bytes, offset from 0), qualified
+ * (NULL for a reference that names no table), temporary; for bytea, name,
+ * parts, alias and qualified are bytea too. */
 static Datum
 sql_references(FunctionCallInfo fcinfo, bool as_bytes)
 {
-	text	   *sql = PG_GETARG_TEXT_PP(0);
 	ReturnSetInfo *rsinfo = (ReturnSetInfo *) fcinfo->resultinfo;
 	MemoryContextCallback *callback = palloc(sizeof(MemoryContextCallback));
+	SqlTablesNameOptions options;
 	SqlTablesReferences *found;
 	size_t		count;
+	int			columns;
 	MemoryContext row_context;
 	const char *data;
 	size_t		size;
 
 	InitMaterializedSRF(fcinfo, 0);
-	data = argument_bytes(sql, as_bytes, &size);
-	found = sqltables_find_references(data, size, interrupt_pending);
+	columns = rsinfo->setDesc->natts;
+	if (columns != REFERENCE_COLUMNS && columns != REFERENCE_COLUMNS_1_0)
+		ereport(ERROR,
+				(errcode(ERRCODE_DATATYPE_MISMATCH),
+				 errmsg("sql_references is declared with %d columns, not %d", columns,
+						REFERENCE_COLUMNS),
+				 errhint("ALTER EXTENSION sqltables UPDATE declares it anew.")));
+	name_options(fcinfo, &options);
+	/* Not STRICT, so that a NULL option is one not given: a NULL script
+	 * gives no rows here. */
+	if (PG_ARGISNULL(0))
+		return (Datum) 0;
+	data = argument_bytes(PG_GETARG_TEXT_PP(0), as_bytes, &size);
+	found = sqltables_find_references(data, size, &options, interrupt_pending);
 	if (found == NULL)
 		report_out_of_memory();
 	callback->func = sqltables_free_references;
@@ -217,8 +298,8 @@ sql_references(FunctionCallInfo fcinfo, bool as_bytes)
 	for (size_t i = 0; i < count; i++)
 	{
 		SqlTablesReference ref;
-		Datum		values[10];
-		bool		nulls[10] = {false};
+		Datum		values[REFERENCE_COLUMNS];
+		bool		nulls[REFERENCE_COLUMNS] = {false};
 		MemoryContext caller;
 
 		CHECK_FOR_INTERRUPTS();
@@ -228,13 +309,20 @@ sql_references(FunctionCallInfo fcinfo, bool as_bytes)
 		values[1] = text_datum(ref.role);
 		values[2] = text_datum(ref.kind);
 		values[3] = name_datum(ref.name, as_bytes);
-		values[4] = parts_datum(found, i, ref.part_count, as_bytes);
+		values[4] = parts_datum(found, i, ref.part_count, sqltables_reference_part, as_bytes);
 		values[5] = ref.has_alias ? name_datum(ref.alias, as_bytes) : (Datum) 0;
 		nulls[5] = !ref.has_alias;
 		values[6] = Int64GetDatum((int64) ref.offset);
 		values[7] = Int64GetDatum((int64) ref.length);
 		values[8] = Int32GetDatum((int32) ref.depth);
 		values[9] = text_datum(ref.clause);
+		if (columns == REFERENCE_COLUMNS)
+		{
+			values[10] = ref.qualified_count == 0 ? (Datum) 0 :
+				parts_datum(found, i, ref.qualified_count, sqltables_qualified_part, as_bytes);
+			nulls[10] = ref.qualified_count == 0;
+			values[11] = BoolGetDatum(ref.temporary != 0);
+		}
 		MemoryContextSwitchTo(caller);
 		tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
 		MemoryContextReset(row_context);

@@ -1,6 +1,6 @@
 // The SQLite extension: the scalar function gettables(sql), the table list
 // of a select statement as one text, and the table-valued function
-// sql_references(sql). Loaded with
+// sql_references(sql, dialect, database, schema, fold). Loaded with
 // `.load build/src/sqlite/sqltables` or load_extension().
 #include <sqlite3ext.h>
 SQLITE_EXTENSION_INIT1

@@ -1,28 +1,43 @@
-// sql_references(sql) as an eponymous virtual table: SQLite hands the
-// argument to xFilter through the hidden column `sql`, and the cursor walks
-// the references the core found in it.
+// sql_references(sql, dialect, database, schema, fold) as an eponymous
+// virtual table: SQLite hands the arguments to xFilter through the hidden
+// columns of those names, and the cursor walks the references the core
+// found in the script and their qualified names.
 #include "references_table.h"
 
 SQLITE_EXTENSION_INIT3
 
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "references/qualified_names.h"
 #include "references/references.h"
 
 namespace sqltables::sqlite {
 namespace {
 
 enum Column {
-  kStatement, kRole, kKind, kName, kParts, kAlias, kOffset, kLength, kDepth, kClause, kSql,
+  kStatement, kRole, kKind, kName, kParts, kAlias, kOffset, kLength, kDepth, kClause,
+  kQualified, kTemporary,
+  // The arguments, in the order a call gives them.
+  kSql, kDialect, kDatabase, kSchema, kFold,
 };
+constexpr int kArguments = kFold - kSql + 1;
+constexpr int kOptions = kArguments - 1;
 
-constexpr const char* kSchema =
+constexpr const char* kDeclaration =
     "create table x(statement integer, role text, kind text, name text, parts text,"
     " alias text, \"offset\" integer, length integer, depth integer, clause text,"
-    " sql hidden)";
+    " qualified text, temporary integer,"
+    " sql hidden, dialect hidden, \"database\" hidden, schema hidden, fold hidden)";
+
+// An option given as NULL is one not given.
+struct Option {
+  bool given = false;
+  std::string text;
+};
 
 struct Cursor {
   sqlite3_vtab_cursor base{};
@@ -31,6 +46,10 @@ struct Cursor {
   ScriptReferences found;
   std::vector<std::string> names;
   std::vector<std::string> parts;  // each a JSON array
+  Option options[kOptions];        // dialect, database, schema, fold
+  const Option& OptionOf(Column column) const { return options[column - kDialect]; }
+  QualifiedNames qualified;
+  std::vector<std::string> qualified_parts;  // each a JSON array, "" for no table
   std::size_t row = 0;
 };
 
@@ -54,24 +73,67 @@ void AppendJsonString(std::string_view text, std::string& out) {
   out += '"';
 }
 
-void FindAll(Cursor& cursor) {
+// `count` parts, the i-th given by `part(i)`, as a JSON array.
+template <typename PartAt>
+std::string JsonArray(std::size_t count, PartAt part) {
+  std::string json = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) json += ',';
+    AppendJsonString(part(i), json);
+  }
+  return json + "]";
+}
+
+void FindAll(Cursor& cursor, const NameOptions& options) {
   FindReferences(cursor.script, cursor.found);
+  QualifyNames(cursor.script, cursor.found, options, cursor.qualified);
   std::vector<std::string> parts;
-  for (const Reference& ref : cursor.found.references) {
+  for (std::size_t i = 0; i < cursor.found.references.size(); ++i) {
+    const Reference& ref = cursor.found.references[i];
     cursor.names.push_back(DisplayName(ref));
     parts.clear();
     AppendNameParts(ref, parts);
-    std::string json = "[";
-    for (const std::string& part : parts) {
-      if (json.size() > 1) json += ',';
-      AppendJsonString(part, json);
-    }
-    cursor.parts.push_back(json + "]");
+    cursor.parts.push_back(JsonArray(parts.size(), [&](std::size_t p) { return parts[p]; }));
+    const QualifiedNames::Name& name = cursor.qualified.names[i];
+    cursor.qualified_parts.push_back(
+        name.part_count == 0 ? std::string()
+                             : JsonArray(name.part_count, [&](std::size_t p) {
+                                 return cursor.qualified.Part(name, p);
+                               }));
   }
 }
 
+// Joined by commas, as an error message lists them.
+std::string Joined(std::span<const std::string_view> names) {
+  std::string joined;
+  for (std::string_view name : names) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+// The options as the core takes them; an unknown dialect or fold is an
+// error whose message lists the known ones.
+bool ReadOptions(const Cursor& cursor, NameOptions& options, std::string& error) {
+  const Option& dialect = cursor.OptionOf(kDialect);
+  const Option& fold = cursor.OptionOf(kFold);
+  if (dialect.given && !ParseDialect(dialect.text, options.dialect)) {
+    error = "sql_references: unknown dialect '" + dialect.text +
+            "'; known: " + Joined(DialectNames());
+    return false;
+  }
+  if (fold.given && !ParseFold(fold.text, options.fold)) {
+    error = "sql_references: unknown fold '" + fold.text + "'; known: " + Joined(FoldNames());
+    return false;
+  }
+  options.database = cursor.OptionOf(kDatabase).text;
+  options.schema = cursor.OptionOf(kSchema).text;
+  return true;
+}
+
 int Connect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** table, char**) {
-  int status = sqlite3_declare_vtab(db, kSchema);
+  int status = sqlite3_declare_vtab(db, kDeclaration);
   if (status != SQLITE_OK) return status;
   sqlite3_vtab_config(db, SQLITE_VTAB_INNOCUOUS);
   *table = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
@@ -85,27 +147,45 @@ int Disconnect(sqlite3_vtab* table) {
   return SQLITE_OK;
 }
 
-// The plan needs `sql = ?`; without a usable one, SQLite is told to look
-// for another order of the joined tables.
+// The plan needs `sql = ?` and takes `dialect = ?` and the other options
+// the same way when they are given; idxNum has bit k set for the k-th
+// argument taken, and xFilter gets them in that order. An argument that
+// is given but not usable yet (a column of a table joined later) makes
+// SQLite look for another order of the joined tables: the rows must not be
+// made without it.
 int BestIndex(sqlite3_vtab* table, sqlite3_index_info* info) {
-  bool seen = false;
+  int taken[kArguments];
+  bool unusable[kArguments] = {};
+  for (int& constraint : taken) constraint = -1;
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& constraint = info->aConstraint[i];
-    if (constraint.iColumn != kSql) continue;
-    seen = true;
-    if (constraint.usable && constraint.op == SQLITE_INDEX_CONSTRAINT_EQ) {
-      info->aConstraintUsage[i].argvIndex = 1;
-      info->aConstraintUsage[i].omit = 1;
-      info->idxNum = 1;
-      info->estimatedCost = 10;
-      info->estimatedRows = 10;
-      return SQLITE_OK;
+    if (constraint.iColumn < kSql || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ) continue;
+    const int argument = constraint.iColumn - kSql;
+    if (!constraint.usable) {
+      unusable[argument] = true;
+    } else if (taken[argument] < 0) {
+      taken[argument] = i;
     }
   }
-  if (seen) return SQLITE_CONSTRAINT;
-  sqlite3_free(table->zErrMsg);
-  table->zErrMsg = sqlite3_mprintf("sql_references(sql) needs its argument");
-  return SQLITE_ERROR;
+  for (int argument = 0; argument < kArguments; ++argument) {
+    if (unusable[argument] && taken[argument] < 0) return SQLITE_CONSTRAINT;
+  }
+  if (taken[0] < 0) {
+    sqlite3_free(table->zErrMsg);
+    table->zErrMsg = sqlite3_mprintf("sql_references(sql) needs its argument");
+    return SQLITE_ERROR;
+  }
+  int next = 1;
+  info->idxNum = 0;
+  for (int argument = 0; argument < kArguments; ++argument) {
+    if (taken[argument] < 0) continue;
+    info->aConstraintUsage[taken[argument]].argvIndex = next++;
+    info->aConstraintUsage[taken[argument]].omit = 1;
+    info->idxNum |= 1 << argument;
+  }
+  info->estimatedCost = 10;
+  info->estimatedRows = 10;
+  return SQLITE_OK;
 }
 
 int Open(sqlite3_vtab*, sqlite3_vtab_cursor** cursor) {
@@ -122,15 +202,40 @@ int Close(sqlite3_vtab_cursor* cursor) {
   return SQLITE_OK;
 }
 
-int Filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+void ReportError(sqlite3_vtab_cursor* base, const std::string& message) {
+  sqlite3_free(base->pVtab->zErrMsg);
+  base->pVtab->zErrMsg = sqlite3_mprintf("%s", message.c_str());
+}
+
+int Filter(sqlite3_vtab_cursor* base, int taken, const char*, int argc, sqlite3_value** argv) {
   Cursor& cursor = Of(base);
   // No exception may cross into SQLite.
   try {
     cursor.script.clear();
     cursor.names.clear();
     cursor.parts.clear();
+    cursor.qualified_parts.clear();
     cursor.found.references.clear();
     cursor.row = 0;
+    for (Option& option : cursor.options) option = Option();
+    int next = 1;  // argv[0] is the script
+    for (int argument = 1; argument < kArguments && next < argc; ++argument) {
+      if ((taken & (1 << argument)) == 0) continue;
+      sqlite3_value* value = argv[next++];
+      if (sqlite3_value_type(value) == SQLITE_NULL) continue;
+      const unsigned char* text = sqlite3_value_text(value);
+      if (text == nullptr) return SQLITE_NOMEM;
+      Option& option = cursor.options[argument - 1];
+      option.given = true;
+      option.text.assign(reinterpret_cast<const char*>(text),
+                         static_cast<std::size_t>(sqlite3_value_bytes(value)));
+    }
+    NameOptions options;
+    std::string error;
+    if (!ReadOptions(cursor, options, error)) {
+      ReportError(base, error);
+      return SQLITE_ERROR;
+    }
     if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return SQLITE_OK;
     cursor.is_blob = sqlite3_value_type(argv[0]) == SQLITE_BLOB;
     const void* data = cursor.is_blob ? sqlite3_value_blob(argv[0])
@@ -139,7 +244,7 @@ int Filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value*
       cursor.script.assign(static_cast<const char*>(data),
                            static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
     }
-    FindAll(cursor);
+    FindAll(cursor, options);
     return SQLITE_OK;
   } catch (const std::bad_alloc&) {
     return SQLITE_NOMEM;
@@ -189,7 +294,26 @@ int ColumnValue(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
     case kLength: sqlite3_result_int64(context, static_cast<sqlite3_int64>(ref.length)); break;
     case kDepth: sqlite3_result_int64(context, ref.depth); break;
     case kClause: ResultName(context, ClauseName(ref.clause)); break;
-    default: ResultText(context, cursor.script, cursor.is_blob); break;
+    case kQualified:
+      if (cursor.qualified.names[cursor.row].part_count != 0) {
+        ResultText(context, cursor.qualified_parts[cursor.row], false);
+      } else {
+        sqlite3_result_null(context);
+      }
+      break;
+    case kTemporary:
+      sqlite3_result_int(context, cursor.qualified.names[cursor.row].temporary);
+      break;
+    case kSql: ResultText(context, cursor.script, cursor.is_blob); break;
+    default: {
+      const Option& option = cursor.OptionOf(static_cast<Column>(column));
+      if (option.given) {
+        ResultName(context, option.text);
+      } else {
+        sqlite3_result_null(context);
+      }
+      break;
+    }
   }
   return SQLITE_OK;
 }
@@ -201,7 +325,7 @@ int RowId(sqlite3_vtab_cursor* cursor, sqlite3_int64* row) {
 
 sqlite3_module MakeModule() {
   sqlite3_module module{};
-  // No xCreate: an eponymous table only, used as sql_references(sql).
+  // No xCreate: an eponymous table only, used as sql_references(sql, ...).
   module.xConnect = Connect;
   module.xBestIndex = BestIndex;
   module.xDisconnect = Disconnect;

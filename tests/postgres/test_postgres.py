@@ -19,20 +19,31 @@ def pg():
         yield server
 
 
-def test_declared_immutable_parallel_safe_strict(pg):
-    rows = pg.psql("select proname, pg_get_function_arguments(oid), provolatile, proparallel,"
-                   " proisstrict, procost, prorows from pg_proc"
-                   " where proname in ('gettables', 'sql_references') order by 1, 2")
+# What a database holds of the extension's functions, to compare one made
+# at this version with one updated to it.
+DECLARATIONS = ("select proname, pg_get_function_arguments(oid), provolatile, proparallel,"
+                " proisstrict, procost, prorows, prosrc, obj_description(oid, 'pg_proc')"
+                " from pg_proc where proname in ('gettables', 'sql_references') order by 1, 2")
+
+OPTIONS = ("dialect text DEFAULT NULL::text, database text DEFAULT NULL::text,"
+           " schema text DEFAULT NULL::text, fold text DEFAULT NULL::text")
+
+
+def test_declared_immutable_parallel_safe(pg):
+    rows = pg.psql(DECLARATIONS)
     assert [row[:2] for row in rows] == [
         ["gettables", "sql bytea"], ["gettables", "sql text"],
-        ["sql_references", "sql bytea, OUT statement integer, OUT role text, OUT kind text,"
-         " OUT name bytea, OUT parts bytea[], OUT alias bytea, OUT \"offset\" bigint,"
-         " OUT length bigint, OUT depth integer, OUT clause text"],
-        ["sql_references", "sql text, OUT statement integer, OUT role text, OUT kind text,"
-         " OUT name text, OUT parts text[], OUT alias text, OUT \"offset\" bigint,"
-         " OUT length bigint, OUT depth integer, OUT clause text"]]
-    assert [row[2:] for row in rows] == [["i", "s", "t", "1", "0"]] * 2 + [
-        ["i", "s", "t", "10", "10"]] * 2
+        ["sql_references", f"sql bytea, {OPTIONS}, OUT statement integer, OUT role text,"
+         " OUT kind text, OUT name bytea, OUT parts bytea[], OUT alias bytea,"
+         " OUT \"offset\" bigint, OUT length bigint, OUT depth integer, OUT clause text,"
+         " OUT qualified bytea[], OUT temporary boolean"],
+        ["sql_references", f"sql text, {OPTIONS}, OUT statement integer, OUT role text,"
+         " OUT kind text, OUT name text, OUT parts text[], OUT alias text,"
+         " OUT \"offset\" bigint, OUT length bigint, OUT depth integer, OUT clause text,"
+         " OUT qualified text[], OUT temporary boolean"]]
+    # sql_references is not STRICT, so that a NULL option is one not given.
+    assert [row[2:7] for row in rows] == [["i", "s", "t", "1", "0"]] * 2 + [
+        ["i", "s", "f", "10", "10"]] * 2
 
 
 def test_gettables(pg):
@@ -70,6 +81,10 @@ def test_a_database_in_another_encoding(pg, monkeypatch):
     assert pg.psql("select name, alias, parts from sql_references("
                    "'select * from sch.café ÿ')", database="latin1") == [
         ["sch.café", "ÿ", "{sch,café}"]]
+    # The defaults too, folded as unquoted parts are (ASCII letters only).
+    assert pg.psql("select qualified from sql_references("
+                   "'select * from Café', 'postgres', 'Üdb', 'ÿSch')", database="latin1") == [
+        ["{Üdb,ÿsch,café}"]]
 
 
 def test_the_bytea_forms_keep_the_bytes(pg):
@@ -83,6 +98,10 @@ def test_the_bytea_forms_keep_the_bytes(pg):
     assert pg.psql("select name, parts, alias, \"offset\" from sql_references("
                    "'\\x73656c656374202a2066726f6d20fe742078'::bytea)") == [
         ["\\xfe74", "{\"\\\\xfe74\"}", "\\x78", "14"]]
+    # Qualified with a schema given as text, which joins the bytes as UTF-8.
+    assert pg.psql("select qualified, temporary from sql_references("
+                   "'\\x73656c656374202a2066726f6d20fe742078'::bytea, 'postgres', null, 'é')") == [
+        ["{\"\\\\xc3a9\",\"\\\\xfe74\"}", "f"]]
 
 
 def test_a_long_call_is_cancelled(pg, monkeypatch):
@@ -157,3 +176,109 @@ def test_references_over_pg_stat_statements(pg):
         group by r.name, r.role order by calls desc, r.name, r.role""")
     assert rows == [["orders", "read", "2", "3"], ["audit", "write", "1", "2"],
                     ["customers", "read", "1", "2"], ["customers", "write", "1", "1"]]
+
+
+# The qualified names of each script's tables, a temporary one marked "*".
+QUALIFIED = [
+    ("postgres", None, "public", 'select * from Orders o join "Orders" x using (id)',
+     "public.orders; public.Orders"),
+    ("snowflake", "shop", "public", "select * from orders join raw.events using (id)",
+     "SHOP.PUBLIC.ORDERS; SHOP.RAW.EVENTS"),
+    ("snowflake", "shop", "raw", "use database mart; select * from t", "MART.PUBLIC.T"),
+    ("snowflake", "shop", "raw", "select * from shop..orders", "SHOP.PUBLIC.ORDERS"),
+    ("mysql", None, None, "use shop; select * from Orders", "shop.Orders"),
+    ("tsql", "Sales", "dbo",
+     "select * from [Order Details] d join Sales..Customers c on d.c = c.id",
+     "sales.dbo.order details; sales.dbo.customers"),
+    ("postgres", None, "public", "set search_path to analytics, public; select * from events",
+     "analytics.events"),
+    ("postgres", None, "public",
+     "create temp table tmp_x as select * from a; select * from tmp_x",
+     "pg_temp.tmp_x*; public.a; pg_temp.tmp_x*"),
+    ("redshift", None, "public", 'select * from "Orders"', "public.orders"),
+    ("bigquery", "my-proj", "d", "select * from `other.ds.t`, ds.u, v",
+     "other.ds.t; my-proj.ds.u; my-proj.d.v"),
+    ("bigquery", None, None, "set @@dataset_id = 'ds'; select * from t", "ds.t"),
+    ("databricks", None, None, "use catalog main; select * from t", "main.default.t"),
+    ("trino", "hive", None, "use finance; select * from t", "hive.finance.t"),
+    ("generic", None, None, "select * from a.B", "a.B"),
+]
+
+
+def literal(value):
+    return "null" if value is None else "$q$" + value + "$q$"
+
+
+def test_qualified_names_over_a_table_of_scripts(pg):
+    # The options come from the rows, as a log that records each query's
+    # session would give them.
+    cases = ", ".join(f"({i}, {literal(d)}, {literal(db)}, {literal(s)}, {literal(q)})"
+                      for i, (d, db, s, q, _) in enumerate(QUALIFIED))
+    rows = pg.psql(f"""
+        select c.i, string_agg(array_to_string(r.qualified, '.')
+                               || case when r.temporary then '*' else '' end,
+                               '; ' order by r.ordinality)
+        from (values {cases}) c(i, dialect, database, schema, script),
+             sql_references(c.script, c.dialect, c.database, c.schema) with ordinality r
+        where r.kind = 'table' group by c.i order by c.i""")
+    assert rows == [[str(i), case[4]] for i, case in enumerate(QUALIFIED)]
+
+
+def test_options_left_out_null_or_named(pg):
+    # A NULL option is one not given; a reference that names no table has
+    # no qualified name.
+    script = "'with s as (select 1) select * from s, Sc.\"T\"'"
+    for call in (f"sql_references({script})", f"sql_references({script}, null)",
+                 f"sql_references({script}, null, null, null, null)",
+                 f"sql_references({script}, 'Generic', '', '')",
+                 f"sql_references({script}, fold => null)"):
+        assert pg.psql(f"select kind, qualified, temporary from {call}") == [
+            ["cte", None, "f"], ["table", "{Sc,T}", "f"]], call
+    assert pg.psql(f"select qualified from sql_references({script}, 'postgres',"
+                   f" database => 'Shop', fold => 'upper') where kind = 'table'") == [
+        ["{SHOP,SC,T}"]]
+    assert pg.psql(f"select qualified from sql_references(convert_to({script}, 'UTF8'),"
+                   " database => 'db') where kind = 'table'") == [
+        ["{\"\\\\x6462\",\"\\\\x5363\",\"\\\\x54\"}"]]
+    assert pg.psql("select count(*) from sql_references(null, 'postgres', 'a', 'b', 'lower')"
+                   " union all select count(*) from sql_references(null::bytea, 'mysql')") == [
+        ["0"], ["0"]]
+
+
+@pytest.mark.parametrize("call, message", [
+    ("sql_references('select 1', 'postgresql')",
+     'unknown dialect "postgresql"\nHINT:  Available values: generic, postgres, redshift,'
+     " snowflake, oracle, db2, mysql, mariadb, tsql, bigquery, spark, databricks, trino, hive,"
+     " duckdb, sqlite."),
+    # Before any row, even with no script; in the bytea form alike.
+    ("sql_references(null, fold => 'title')",
+     'unknown fold "title"\nHINT:  Available values: lower, upper, written.'),
+    ("sql_references('\\x00'::bytea, 'mysql', null, null, '')",
+     'unknown fold ""\nHINT:  Available values: lower, upper, written.'),
+])
+def test_unknown_dialect_or_fold(pg, call, message):
+    assert f"ERROR:  {message}\n" in pg.psql_error(f"select * from {call}")
+    # Raised as invalid_parameter_value.
+    assert pg.psql("create function pg_temp.sqlstate_of(call text) returns text"
+                   " language plpgsql as $$ begin execute 'select * from ' || call; return null;"
+                   " exception when others then return sqlstate; end $$;"
+                   f" select pg_temp.sqlstate_of($c${call}$c$)") == [["22023"]]
+
+
+def test_update_from_1_0(pg):
+    # A database made at 1.0 keeps its declarations, which this library
+    # serves, until ALTER EXTENSION UPDATE declares them as a new one does.
+    pg.psql("create database updated")
+    pg.psql("create extension sqltables version '1.0'", database="updated")
+    query = "select * from sql_references('select * from S.T; select 1 from u')"
+    assert pg.psql(query, database="updated") == [
+        ["0", "read", "table", "S.T", "{S,T}", None, "14", "3", "0", "from"],
+        ["1", "read", "table", "u", "{u}", None, "33", "1", "0", "from"]]
+    assert pg.psql("select * from sql_references(null)", database="updated") == []
+    pg.psql("alter extension sqltables update", database="updated")
+    assert pg.psql("select extversion from pg_extension where extname = 'sqltables'",
+                   database="updated") == [["1.1"]]
+    assert pg.psql(DECLARATIONS, database="updated") == pg.psql(DECLARATIONS)
+    assert pg.psql(query, database="updated") == [
+        ["0", "read", "table", "S.T", "{S,T}", None, "14", "3", "0", "from", "{S,T}", "f"],
+        ["1", "read", "table", "u", "{u}", None, "33", "1", "0", "from", "{u}", "f"]]

@@ -69,11 +69,18 @@ TEST_F(SqliteFunctions, GetTablesOnAHundredMegabyteStatement) {
             "t1\r\nt2 s\r\n");
 }
 
-// The rows of `sql`, each column as text ("NULL" for NULL) joined by '|'.
-std::vector<std::string> Rows(sqlite3* db, const char* sql, int* status = nullptr) {
+// The rows of `sql`, each column as text ("NULL" for NULL) joined by '|',
+// with `parameters` bound in their order (nullptr as NULL).
+std::vector<std::string> Rows(sqlite3* db, const char* sql, int* status = nullptr,
+                              const std::vector<const char*>& parameters = {}) {
   std::vector<std::string> rows;
   sqlite3_stmt* statement = nullptr;
   int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  for (std::size_t i = 0; statement != nullptr && i < parameters.size(); ++i) {
+    if (parameters[i] != nullptr) {
+      sqlite3_bind_text(statement, static_cast<int>(i + 1), parameters[i], -1, SQLITE_STATIC);
+    }
+  }
   while (statement != nullptr && (result = sqlite3_step(statement)) == SQLITE_ROW) {
     std::string row;
     for (int c = 0; c < sqlite3_column_count(statement); ++c) {
@@ -119,6 +126,154 @@ TEST_F(SqliteFunctions, ReferencesJoinedWithALog) {
   EXPECT_EQ(Rows(db_, "select name from sql_references('select ' ||"
                       " replace(hex(zeroblob(50000000)), '00', 'a,') || 'x from t1')"),
             (std::vector<std::string>{"t1"}));
+}
+
+// The qualified names of the tables `script` reads and writes, as
+// "a.b; c.d*" (a temporary one marked by "*"), with the options given.
+std::string Qualified(sqlite3* db, const char* dialect, const char* database,
+                      const char* schema, const char* script) {
+  std::string joined;
+  for (const std::string& row :
+       Rows(db,
+            "select (select group_concat(value, '.') from json_each(qualified))"
+            " || iif(temporary, '*', '') from sql_references(?, ?, ?, ?) where kind = 'table'",
+            nullptr, {script, dialect, database, schema})) {
+    if (!joined.empty()) joined += "; ";
+    joined += row;
+  }
+  return joined;
+}
+
+TEST_F(SqliteFunctions, QualifiedNamesByDialectAndDefaults) {
+  struct Case {
+    const char* dialect;
+    const char* database;
+    const char* schema;
+    const char* script;
+    const char* qualified;
+  };
+  const Case cases[] = {
+      {"postgres", nullptr, "public", "select * from Orders o join \"Orders\" x using (id)",
+       "public.orders; public.Orders"},
+      {"snowflake", "shop", "public", "select * from orders join raw.events using (id)",
+       "SHOP.PUBLIC.ORDERS; SHOP.RAW.EVENTS"},
+      {"snowflake", "shop", "raw", "use database mart; select * from t", "MART.PUBLIC.T"},
+      {"snowflake", "shop", "raw", "select * from shop..orders", "SHOP.PUBLIC.ORDERS"},
+      {"mysql", nullptr, nullptr, "use shop; select * from Orders", "shop.Orders"},
+      {"tsql", "Sales", "dbo",
+       "select * from [Order Details] d join Sales..Customers c on d.c = c.id",
+       "sales.dbo.order details; sales.dbo.customers"},
+      {"postgres", nullptr, "public",
+       "set search_path to analytics, public; select * from events", "analytics.events"},
+      {"postgres", nullptr, "public",
+       "create temp table tmp_x as select * from a; select * from tmp_x",
+       "pg_temp.tmp_x*; public.a; pg_temp.tmp_x*"},
+      {"redshift", nullptr, "public", "select * from \"Orders\"", "public.orders"},
+      {"bigquery", "my-proj", "d", "select * from `other.ds.t`, ds.u, v",
+       "other.ds.t; my-proj.ds.u; my-proj.d.v"},
+      {"bigquery", nullptr, nullptr, "set @@dataset_id = 'ds'; select * from t", "ds.t"},
+      {"databricks", nullptr, nullptr, "use catalog main; select * from t", "main.default.t"},
+      {"trino", "hive", nullptr, "use finance; select * from t", "hive.finance.t"},
+      {"generic", nullptr, nullptr, "select * from a.B", "a.B"},
+      // SQLite's own temporary tables, by the name ATTACH gives too.
+      {"sqlite", nullptr, nullptr,
+       "create temp table t(x); insert into t select * from Main.A", "temp.t*; temp.t*; main.a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Qualified(db_, c.dialect, c.database, c.schema, c.script), c.qualified)
+        << c.dialect << ": " << c.script;
+  }
+}
+
+TEST_F(SqliteFunctions, OptionsMayBeLeftOutOrNull) {
+  // The one-argument form keeps its columns in their order, the new ones
+  // after them; the hidden arguments are no columns of `*`.
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, "select * from sql_references('')", -1, &statement, nullptr),
+            SQLITE_OK);
+  std::string columns;
+  for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+    columns += sqlite3_column_name(statement, c);
+    columns += ' ';
+  }
+  sqlite3_finalize(statement);
+  EXPECT_EQ(columns,
+            "statement role kind name parts alias offset length depth clause qualified temporary ");
+  // A NULL option is one not given; a part with a quote is escaped as in
+  // `parts`; a reference that names no table has no qualified name.
+  const char* script = "with s as (select 1) select * from s, Sc.\"q\"\"T\"";
+  const std::vector<std::string> generic = {"NULL|0", "[\"Sc\",\"q\\\"T\"]|0"};
+  for (const char* call :
+       {"sql_references(?)", "sql_references(?, null)", "sql_references(?, null, null)",
+        "sql_references(?, null, null, null)", "sql_references(?, null, null, null, null)",
+        "sql_references(?, 'GENERIC', '', '')"}) {
+    EXPECT_EQ(Rows(db_, (std::string("select qualified, temporary from ") + call).c_str(),
+                   nullptr, {script}),
+              generic)
+        << call;
+  }
+  EXPECT_EQ(Rows(db_, "select qualified from sql_references(?, 'postgres', 'Shop', null, 'upper')"
+                      " where kind = 'table'",
+                 nullptr, {script}),
+            (std::vector<std::string>{"[\"SHOP\",\"SC\",\"Q\\\"T\"]"}));
+  // The arguments read back as the hidden columns they are.
+  EXPECT_EQ(Rows(db_, "select sql, dialect, database, schema, fold"
+                      " from sql_references('select * from t', 'mysql', null, 'shop')"),
+            (std::vector<std::string>{"select * from t|mysql|NULL|shop|NULL"}));
+  EXPECT_TRUE(
+      Rows(db_, "select * from sql_references(null, 'postgres', 'a', 'b', 'lower')").empty());
+}
+
+TEST_F(SqliteFunctions, UnknownDialectOrFoldIsAnError) {
+  const struct {
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"select * from sql_references('select 1', 'postgresql')",
+       "sql_references: unknown dialect 'postgresql'; known: generic, postgres, redshift,"
+       " snowflake, oracle, db2, mysql, mariadb, tsql, bigquery, spark, databricks, trino,"
+       " hive, duckdb, sqlite"},
+      // Before any row, even with no script.
+      {"select * from sql_references(null, null, null, null, 'title')",
+       "sql_references: unknown fold 'title'; known: lower, upper, written"},
+      {"select * from sql_references('select 1', 'mysql', null, null, '')",
+       "sql_references: unknown fold ''; known: lower, upper, written"},
+  };
+  for (const auto& c : cases) {
+    int status = SQLITE_OK;
+    EXPECT_TRUE(Rows(db_, c.sql, &status).empty());
+    EXPECT_EQ(status, SQLITE_ERROR) << c.sql;
+    EXPECT_STREQ(sqlite3_errmsg(db_), c.message);
+  }
+}
+
+TEST_F(SqliteFunctions, OptionsFromOtherTables) {
+  // Each query with its dialect and schema from its row, or from a table
+  // joined after it: the rows wait for every argument given, whichever
+  // table the query names first.
+  ASSERT_EQ(sqlite3_exec(db_,
+                         "create table log(query text, dialect text, schema text);"
+                         "insert into log values ('select * from Orders', 'postgres', 'Shop'),"
+                         " ('select * from Orders', 'snowflake', 'raw'),"
+                         " ('select * from Orders', null, null);"
+                         "create table session(dialect text, schema text);"
+                         "insert into session values ('tsql', 'dbo')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const std::vector<std::string> by_row = {"[\"Orders\"]", "[\"RAW\",\"ORDERS\"]",
+                                           "[\"shop\",\"orders\"]"};
+  EXPECT_EQ(Rows(db_, "select qualified from log,"
+                      " sql_references(log.query, log.dialect, null, log.schema)"
+                      " order by qualified"),
+            by_row);
+  EXPECT_EQ(Rows(db_, "select qualified from"
+                      " sql_references(log.query, log.dialect, null, log.schema), log"
+                      " order by qualified"),
+            by_row);
+  EXPECT_EQ(Rows(db_, "select count(*), qualified from log,"
+                      " sql_references(log.query, s.dialect, null, s.schema), session s"
+                      " group by qualified"),
+            (std::vector<std::string>{"3|[\"dbo\",\"orders\"]"}));
 }
 
 }  // namespace

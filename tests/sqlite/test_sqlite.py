@@ -67,3 +67,16 @@ def test_the_shell_groups_a_log(db, tmp_path):
          "select name, count(*) from log, sql_references(log.query) group by name order by name"],
         capture_output=True, text=True, check=True).stdout
     assert out == "customers|1\nitems|1\norders|3\n"
+
+
+def test_qualified_names_with_options_from_python(db):
+    # None is an option not given; a blob's qualified name is JSON text, as
+    # its parts are.
+    sql = "select qualified, temporary from sql_references(?, ?, ?, ?, ?) where kind = 'table'"
+    script = "create temp table t as select * from Orders; select * from t"
+    assert db.execute(sql, (script, "postgres", None, "Shop", None)).fetchall() == [
+        ('["pg_temp","t"]', 1), ('["shop","orders"]', 0), ('["pg_temp","t"]', 1)]
+    assert db.execute(sql, (script.encode(), None, None, None, "upper")).fetchall() == [
+        ('["T"]', 1), ('["ORDERS"]', 0), ('["T"]', 1)]
+    with pytest.raises(sqlite3.OperationalError, match="unknown dialect 'pg'; known: generic,"):
+        db.execute(sql, (script, "pg", None, None, None)).fetchall()
