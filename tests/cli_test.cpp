@@ -512,6 +512,28 @@ TEST_F(GettablesTool, InputBeyondTheMemoryLimitIsReported) {
   }
 }
 
+// The line of a large script is written as it is made: the same bytes as
+// the line of the same script made whole (a -0 record, its "record" member
+// aside), in memory that does not hold the line.
+TEST_F(GettablesTool, LargeScriptsLineIsWrittenAsItIsMade) {
+  std::string script = "select * from ";
+  while (script.size() < (4 << 20)) script += "t,\"Q\" x,";
+  script += "u; select 1 from v";
+  WriteFile("big.sql", script);
+  const RunResult whole = Run("--all --json -0 big.sql");
+  std::string expected = whole.out;
+  expected.erase(expected.find("\"record\":0,"), 11);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Made whole, its line needs some 350 MB of address space; written as it
+  // is made, under 160 MB.
+  memory_limit_kb_ = 250 * 1024;
+#endif
+  const RunResult streamed = Run("--all --json -j 1 big.sql");
+  EXPECT_EQ(streamed.status, 0) << streamed.err;
+  EXPECT_TRUE(streamed.out == expected) << streamed.out.size() << " bytes against "
+                                        << expected.size();
+}
+
 TEST_F(GettablesTool, BadUsageExitsWithTwo) {
   for (const char* args : {"--repeat 0", "--repeat -1", "--repeat abc",
                            "--repeat", "--no-such-option", "-j 0", "-j x"}) {

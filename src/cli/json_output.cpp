@@ -24,9 +24,11 @@ constexpr std::size_t kLongestNumber = 20;
 class StringAppender {
  public:
   using Ch = char;
-  explicit StringAppender(std::string& out, std::size_t expected)
-      : out_(out), base_(out.size()), used_(out.size()) {
-    Grow(expected);
+  // With a sink, the bytes written go to it whenever they pass kFlushBytes.
+  explicit StringAppender(std::string& out, std::size_t expected,
+                          JsonSink sink = nullptr)
+      : out_(out), base_(out.size()), used_(out.size()), sink_(sink) {
+    Grow(sink_ != nullptr ? std::min(expected, kFlushBytes) : expected);
   }
   void Put(char c) {
     if (cur_ == end_) Grow(1);
@@ -69,8 +71,20 @@ class StringAppender {
   void Finish() { out_.resize(static_cast<std::size_t>(cur_ - out_.data())); }
 
  private:
+  static constexpr std::size_t kFlushBytes = 1 << 20;
+
   void Grow(std::size_t n) {
     if (cur_) used_ = static_cast<std::size_t>(cur_ - out_.data());
+    if (sink_ != nullptr && used_ - base_ >= kFlushBytes) {
+      // Complete bytes only stand before cur_: they may go.
+      sink_(std::string_view(out_.data() + base_, used_ - base_));
+      used_ = base_;
+      if (out_.size() - used_ >= n) {
+        cur_ = out_.data() + used_;
+        end_ = out_.data() + out_.size();
+        return;
+      }
+    }
     // Doubles what this output has taken, never the caller's earlier text.
     out_.resize(used_ + std::max(n, used_ - base_) + 256);
     cur_ = out_.data() + used_;
@@ -80,6 +94,7 @@ class StringAppender {
   std::string& out_;
   std::size_t base_;  // where this output began
   std::size_t used_;
+  JsonSink sink_;
   char* cur_ = nullptr;
   char* end_ = nullptr;
 };
@@ -396,12 +411,15 @@ void AppendReferenceLines(const ScriptReferences& refs,
 }
 
 void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
-                          const QualifiedNames& qualified, std::string& out) {
+                          const QualifiedNames& qualified, std::string& out,
+                          JsonSink sink) {
   // About what a reference and a statement take, so that one growth
   // usually suffices.
-  StringAppender stream(out, 256 + 240 * refs.references.size() +
-                                 128 * refs.statements.size() +
-                                 64 * refs.diagnostics.size());
+  StringAppender stream(out,
+                        256 + 240 * refs.references.size() +
+                            128 * refs.statements.size() +
+                            64 * refs.diagnostics.size(),
+                        sink);
   JsonLine line(stream);
   line.Fixed("{\"input\":");
   line.Str(input.path);

@@ -23,10 +23,17 @@ struct InputName {
 void AppendReferenceLines(const ScriptReferences& refs,
                           const QualifiedNames* qualified, std::string& out);
 
+// Takes the bytes of a line that is written as it is made.
+using JsonSink = void (*)(std::string_view bytes);
+
 // One JSON object on one line: the statements, references and diagnostics
-// of `script`, with the qualified names and the defaults in force.
+// of `script`, with the qualified names and the defaults in force. With a
+// `sink`, whatever `out` holds beyond about a megabyte goes there as the
+// line is made, so that a large line is never held whole; the rest stays
+// in `out`.
 void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
-                          const QualifiedNames& qualified, std::string& out);
+                          const QualifiedNames& qualified, std::string& out,
+                          JsonSink sink = nullptr);
 
 // One JSON object on one line for a GetTables result: its item lines as
 // "tables", its alias lines as "aliases".

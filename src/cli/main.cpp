@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <span>
@@ -126,6 +127,28 @@ void AppendResult(std::string_view statement, const Options& options,
   if (options.null_separated) out += '\0';
 }
 
+// An input from which --all --json makes its line as it writes it: a
+// script this large may give a line many times its size.
+constexpr std::size_t kStreamedScript = 1 << 20;
+
+// The --all --json line of a large script, written as it is made. Runs on
+// the thread that writes, in the input's place among the outputs.
+void StreamReferencesJson(std::string_view script, const Options& options,
+                          std::string_view path,
+                          const std::function<void(const std::string&)>& report) {
+  try {
+    sqltables::ScriptReferences refs;
+    sqltables::QualifiedNames qualified;
+    sqltables::FindReferences(script, refs);
+    sqltables::QualifyNames(script, refs, options.names, qualified);
+    std::string out;
+    sqltables::cli::AppendReferencesJson({path, -1}, refs, qualified, out, Write);
+    Write(out);
+  } catch (const std::bad_alloc&) {
+    report(std::string(path) + ": " + std::strerror(ENOMEM));
+  }
+}
+
 // The threads to extract on: timed extraction runs on one, so that the
 // times reported are those of one statement at a time.
 unsigned ThreadsFor(const Options& options) {
@@ -143,11 +166,12 @@ bool ProcessFiles(const Options& options) {
   bool first = true;
   std::string statement;
   // Messages go out at their place among the results.
-  const auto report = [&all_read](const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "gettables: %s\n", message.c_str());
-    all_read = false;
-  };
+  const std::function<void(const std::string&)> report =
+      [&all_read](const std::string& message) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "gettables: %s\n", message.c_str());
+        all_read = false;
+      };
   OrderedRunner runner(
       ThreadsFor(options),
       [&options](const OrderedRunner::Record& record, std::string& out) {
@@ -186,7 +210,15 @@ bool ProcessFiles(const Options& options) {
                                         " <==\n"] { Write(header); });
           }
           first = false;
-          runner.Add(statement, path, -1);
+          if (options.all && options.json && !options.timed &&
+              statement.size() >= kStreamedScript) {
+            runner.AddInOrder([&options, &report, source = std::string_view(path),
+                               script = std::move(statement)] {
+              StreamReferencesJson(script, options, source, report);
+            });
+          } else {
+            runner.Add(statement, path, -1);
+          }
         }
       }
       error = input.Error();
