@@ -12,6 +12,13 @@ reach the logs under the same paths.
     python3 examples/query_log_usage.py logs/*.sql
     python3 examples/query_log_usage.py log.csv --column query --top 20
     python3 examples/query_log_usage.py /shared/logs/*.log --scheduler tcp://10.0.0.5:8786
+    python3 examples/query_log_usage.py pg.log --dialect postgres --schema public
+
+With --dialect, --database, --schema or --fold, tables count by their
+qualified name (Orders, "orders" and public.orders are one table under
+PostgreSQL with the schema public), in the column "qualified". Each
+statement is a text of its own, so the defaults given are in force at every
+one: a USE or SET in a script moves nothing for the statements after it.
 """
 import argparse
 import os
@@ -106,6 +113,16 @@ def main(argv=None):
                         help="worker processes of the local cluster")
     parser.add_argument("--blocksize", default="16MB",
                         help="bytes of a NUL or CSV log per partition")
+    naming = parser.add_argument_group(
+        "qualified names", "any of these counts tables by qualified name")
+    naming.add_argument("--dialect", choices=sqltables.DIALECTS,
+                        help="fold and qualify names as this dialect does")
+    naming.add_argument("--database", metavar="NAME",
+                        help="the database (catalog, project) in force when a statement begins")
+    naming.add_argument("--schema", metavar="NAME",
+                        help="the schema (dataset) in force when a statement begins")
+    naming.add_argument("--fold", choices=sqltables.FOLDS,
+                        help="fold every part of a name so, quoted or not, whatever the dialect")
     args = parser.parse_args(argv)
 
     if args.scheduler:
@@ -116,7 +133,8 @@ def main(argv=None):
         client = Client(cluster)
     try:
         texts = read_logs(args.logs, args.format, args.column, args.blocksize)
-        usage = table_usage(texts).compute()
+        usage = table_usage(texts, dialect=args.dialect, database=args.database,
+                            schema=args.schema, fold=args.fold).compute()
     finally:
         client.close()
         if cluster is not None:

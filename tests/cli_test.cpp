@@ -72,11 +72,12 @@ class GettablesTool : public ::testing::Test {
   }
 
   // With SQLTABLES_JSON_LOG set, the JSON lines of every run are appended
-  // to that file, where the schemas' test checks each of them.
+  // to that file, where the schemas' test checks each of them (but for the
+  // many megabytes of a large script's, whose shape smaller lines show).
   static void LogJson(const std::string& args, const RunResult& result) {
     const char* log = std::getenv("SQLTABLES_JSON_LOG");
     if (log == nullptr || args.find("--json") == std::string::npos ||
-        result.status != 0) {
+        result.status != 0 || result.out.size() > (1 << 20)) {
       return;
     }
     std::ofstream(log, std::ios::binary | std::ios::app) << result.out;

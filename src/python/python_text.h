@@ -104,7 +104,8 @@ void ForEachChunk(pybind11::handle texts, const char* single, Run run, Emit emit
   if (!chunk.empty()) flush();
 }
 
-// Adds `references`, `references_many` and `statements` to the module.
+// Adds `references`, `references_many`, `statements`, `qualified_name`,
+// `DIALECTS` and `FOLDS` to the module.
 void AddReferences(pybind11::module_& m);
 
 }  // namespace sqltables::python

@@ -2,6 +2,7 @@
 two worker processes on this machine."""
 import csv
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -15,7 +16,8 @@ from dask.distributed import Client, LocalCluster, get_task_stream
 import sqltables
 from sqltables.dask import references, table_usage
 
-EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "query_log_usage.py"
+ROOT = Path(__file__).resolve().parents[2]
+EXAMPLE = ROOT / "examples" / "query_log_usage.py"
 
 LOG = [
     "select * from orders o join customers c on o.cid = c.id",
@@ -30,6 +32,9 @@ LOG = [
 # Per copy of LOG: statements that read or write each table.
 EXPECTED = {("orders", "read"): 6, ("customers", "read"): 1, ("returns", "read"): 2,
             ("report.daily", "write"): 1, ("customers", "write"): 1}
+POSTGRES = {"dialect": "postgres", "schema": "public"}
+EXPECTED_QUALIFIED = {("public." + table if "." not in table else table, role): n
+                      for (table, role), n in EXPECTED.items()}
 
 
 @pytest.fixture(scope="module")
@@ -39,8 +44,8 @@ def client():
         yield client
 
 
-def usage_dict(frame):
-    assert list(frame.columns) == ["table", "role", "statements"]
+def usage_dict(frame, first_column="table"):
+    assert list(frame.columns) == [first_column, "role", "statements"]
     return {(t, r): n for t, r, n in frame.itertuples(index=False)}
 
 
@@ -60,6 +65,11 @@ def test_references_and_a_dataframe_column(client):
     found = references(db.from_sequence(LOG, npartitions=3)).compute()
     assert found == [ref for text in LOG if text is not None
                      for ref in sqltables.references(text)]
+    options = {"dialect": "tsql", "database": "Shop", "schema": "dbo"}
+    found = references(frame["query"], **options).compute()
+    assert found == [ref for text in LOG * 3 if text is not None
+                     for ref in sqltables.references(text, **options)]
+    assert found[0].qualified == ["shop", "dbo", "orders"]
 
 def test_wrong_arguments_are_told(client):
     frame = dd.from_pandas(pd.DataFrame({"query": LOG}), npartitions=1)
@@ -74,6 +84,59 @@ def test_wrong_arguments_are_told(client):
             table_usage(bag, kinds=kinds)
     # A lone kind counts as itself, not as its letters.
     assert usage_dict(table_usage(bag, kinds="table").compute()) == EXPECTED
+    # The naming options are checked at the call, not on the workers.
+    for call in (table_usage, references):
+        with pytest.raises(ValueError, match="the dialects are generic, postgres"):
+            call(bag, dialect="postgresql")
+        with pytest.raises(ValueError, match="the folds are lower, upper, written"):
+            call(bag, fold="none")
+        with pytest.raises(TypeError, match="schema must be str or None"):
+            call(bag, schema=b"public")
+    with pytest.raises(TypeError):
+        references(bag, "postgres")
+
+
+def test_other_kinds_count_by_their_written_name_among_qualified_ones(client):
+    bag = db.from_sequence(["with c as (select 1) select * from c, Orders o, o.items"])
+    assert usage_dict(table_usage(bag, kinds=("table", "cte", "path"), dialect="snowflake")
+                      .compute(), "qualified") == {
+        ("ORDERS", "read"): 1, ("c", "read"): 1, ("o.items", "read"): 1}
+
+
+PLAIN_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*")
+
+
+def respelled(text):
+    """`text` with each plain table name written another way that
+    PostgreSQL reads as the same table when the schema is public: in upper
+    case, quoted in lower case, or with the schema before it (a longer
+    name in mixed case), in turn."""
+    tables = [ref for ref in sqltables.references(text)
+              if ref.kind == "table" and PLAIN_NAME.fullmatch(ref.name)]
+    for i, ref in reversed(list(enumerate(tables))):
+        spellings = (ref.name.upper(), ".".join(f'"{p.lower()}"' for p in ref.parts),
+                     "Public." + ref.name if len(ref.parts) == 1 else ref.name.swapcase())
+        text = text[:ref.offset] + spellings[i % 3] + text[ref.offset + ref.length:]
+    return text
+
+
+def test_a_respelled_log_counts_as_written_by_qualified_name(client, tmp_path):
+    corpus = [path.read_text() for path in sorted((ROOT / "bench" / "corpus").glob("*.sql"))]
+    log = [respelled(text) for text in corpus]
+    assert sum(text.count('"') for text in log) > sum(text.count('"') for text in corpus) + 500
+    as_written = db.from_sequence(corpus, npartitions=4)
+    spelled_apart = db.from_sequence(log, npartitions=4)
+    expected = usage_dict(table_usage(as_written, **POSTGRES).compute(), "qualified")
+    assert usage_dict(table_usage(spelled_apart, **POSTGRES).compute(), "qualified") == expected
+    # By the names as written the spellings count apart, as they always did.
+    written = usage_dict(table_usage(as_written).compute())
+    apart = usage_dict(table_usage(spelled_apart).compute())
+    assert len(apart) > len(written) >= len(expected)
+    # The example, on the log as NUL-ended records.
+    (tmp_path / "log.nul").write_bytes(b"".join(t.encode() + b"\0" for t in log))
+    assert run_example(str(tmp_path / "log.nul"), "--dialect", "postgres", "--schema", "public",
+                       "--top", "10000", "--scheduler", client.scheduler.address,
+                       header="qualified") == expected
 
 
 def test_bytearray_rows_count_with_the_others(client):
@@ -96,12 +159,12 @@ def test_statements_part_a_script_as_the_library_does():
     assert [s.offset for s in sqltables.statements("select 'é'; select 2".encode())] == [0, 13]
 
 
-def run_example(*args):
+def run_example(*args, header="table"):
     out = subprocess.run([sys.executable, EXAMPLE, *args], capture_output=True, text=True,
                          env=os.environ, timeout=300)
     assert out.returncode == 0, out.stderr
     lines = out.stdout.splitlines()
-    assert lines[0].split() == ["table", "role", "statements"]
+    assert lines[0].split() == [header, "role", "statements"]
     return {tuple(line.split()[:2]): int(line.split()[2]) for line in lines[1:]}
 
 
@@ -125,3 +188,6 @@ def test_the_example_on_every_log_format(client, tmp_path):
     assert run_example(*logs, "--scheduler", client.scheduler.address) == expected
     top = run_example(logs[0], "--workers", "2", "--top", "1")
     assert top == {("orders", "read"): 6}
+    assert run_example(*logs, "--dialect", "postgres", "--schema", "public", "--scheduler",
+                       client.scheduler.address, header="qualified") == {
+        key: 3 * n for key, n in EXPECTED_QUALIFIED.items()}

@@ -116,7 +116,9 @@ def test_references_carry_the_fields_of_each_reference():
     ]
     assert isinstance(found[0], sqltables.Reference) and found[0]._fields == (
         "statement", "role", "kind", "name", "parts", "alias", "offset", "length", "depth",
-        "clause")
+        "clause", "qualified", "temporary")
+    # The fields added last have defaults: ten fields still make one.
+    assert sqltables.Reference(*found[0][:10])[:10] == found[0][:10]
     as_bytes = sqltables.references(b"update t set x = 1")
     assert [(r.name, r.parts, r.role, r.clause) for r in as_bytes] == [(b"t", [b"t"], "write", "other")]
 
@@ -151,6 +153,155 @@ def test_references_of_odd_input():
 def test_references_pickle_for_other_processes():
     found = sqltables.references("select * from s.t x")
     assert pickle.loads(pickle.dumps(found)) == found
+
+
+# (dialect, database, schema, script, the qualified name of each table
+# reference as qualified_name joins it, a temporary one followed by "*").
+QUALIFIED_CASES = [
+    ("postgres", None, "public", 'select * from Orders o join "Orders" x using (id)',
+     ["public.orders", "public.Orders"]),
+    ("snowflake", "shop", "public", "select * from orders join raw.events using (id)",
+     ["SHOP.PUBLIC.ORDERS", "SHOP.RAW.EVENTS"]),
+    ("snowflake", "shop", "raw", "use database mart; select * from t", ["MART.PUBLIC.T"]),
+    ("snowflake", "shop", "raw", "select * from shop..orders", ["SHOP.PUBLIC.ORDERS"]),
+    ("mysql", None, None, "use shop; select * from Orders", ["shop.Orders"]),
+    ("tsql", "Sales", "dbo",
+     "select * from [Order Details] d join Sales..Customers c on d.c = c.id",
+     ['sales.dbo."order details"', "sales.dbo.customers"]),
+    ("postgres", None, "public", "set search_path to analytics, public; select * from events",
+     ["analytics.events"]),
+    ("postgres", None, "public",
+     "create temp table tmp_x as select * from a; select * from tmp_x",
+     ["pg_temp.tmp_x*", "public.a", "pg_temp.tmp_x*"]),
+    ("redshift", None, "public", 'select * from "Orders"', ["public.orders"]),
+    ("bigquery", "my-proj", "d", "select * from `other.ds.t`, ds.u, v",
+     ["other.ds.t", "my-proj.ds.u", "my-proj.d.v"]),
+    ("bigquery", None, None, "set @@dataset_id = 'ds'; select * from t", ["ds.t"]),
+    ("databricks", None, None, "use catalog main; select * from t", ["main.default.t"]),
+    ("trino", "hive", None, "use finance; select * from t", ["hive.finance.t"]),
+    (None, None, None, "select * from a.B", ["a.B"]),
+    # Not a table, no qualified name; a name as written is its parts.
+    (None, None, None, "with c as (select 1) select * from c, unnest(x) u, \"S\".t",
+     ["S.t"]),
+]
+
+
+def joined(ref):
+    name = sqltables.qualified_name(ref.qualified)
+    if isinstance(name, bytes):
+        name = name.decode()
+    return name + ("*" if ref.temporary else "")
+
+
+@pytest.mark.parametrize("dialect, database, schema, sql, expected", QUALIFIED_CASES)
+def test_qualified_names_of_str_and_bytes(dialect, database, schema, sql, expected):
+    options = dict(dialect=dialect, database=database, schema=schema)
+    found = sqltables.references(sql, **options)
+    assert [joined(r) for r in found if r.kind == "table"] == expected
+    assert all((r.qualified is None) == (r.kind != "table") for r in found)
+    # Bytes give the same parts as bytes; the options stay str.
+    as_bytes = sqltables.references(sql.encode(), **options)
+    assert [r.qualified for r in as_bytes] == [
+        None if r.qualified is None else [p.encode() for p in r.qualified] for r in found]
+    assert [r.temporary for r in as_bytes] == [r.temporary for r in found]
+
+
+def test_fold_and_text_beyond_ascii():
+    sql = 'select * from Sc.Ab, "Sc"."Ab", "Été".AbÉ'
+    assert [r.qualified for r in sqltables.references(sql, dialect="snowflake", fold="lower")] == [
+        ["sc", "ab"], ["sc", "ab"], ["Été", "abÉ"]]
+    # Case folds for ASCII letters alone; whatever is not UTF-8 stays as
+    # it is in bytes, and a str default may hold a lone surrogate.
+    assert [r.qualified for r in sqltables.references(sql, dialect="postgres")] == [
+        ["sc", "ab"], ["Sc", "Ab"], ["Été", "abÉ"]]
+    assert sqltables.references(b"select * from \xff\xfeT", dialect="postgres",
+                                schema="é")[0].qualified == [b"\xc3\xa9", b"\xff\xfet"]
+    ref = sqltables.references("select * from t", dialect="postgres", schema="s\udc80")[0]
+    assert ref.qualified == ["s\udc80", "t"]
+    # Character offsets are the same whatever the options.
+    assert [r[:10] for r in sqltables.references(sql, dialect="tsql", schema="x")] == [
+        r[:10] for r in sqltables.references(sql)]
+
+
+def test_without_options_names_stay_as_written():
+    found = sqltables.references(
+        'create temp table tmp (x int); select * from "S"."T", tmp, s.tmp; use db; '
+        "select * from {{ ref('x') }} join 'f.csv' using (k)")
+    assert [(r.name, r.qualified, r.temporary) for r in found] == [
+        ("tmp", ["tmp"], True), ('"S"."T"', ["S", "T"], False), ("tmp", ["tmp"], True),
+        ("s.tmp", ["s", "tmp"], False), ("{{ ref('x') }}", ["{{ ref('x') }}"], False),
+        ("'f.csv'", ["f.csv"], False)]
+    assert {(s.database, s.schema) for s in sqltables.statements("use db; select 1")} == {
+        (None, None)}
+
+
+def test_statements_carry_the_defaults_in_force():
+    sql = "select * from t; use Shop; select * from u; use `Other`"
+    assert [(s.kind, s.database, s.schema) for s in sqltables.statements(
+        sql, dialect="hive", database="App")] == [
+        ("select", "app", None), ("use", "app", None), ("select", "shop", None),
+        ("use", "shop", None)]
+    assert [(s.database, s.schema) for s in sqltables.statements(
+        sql.encode(), dialect="snowflake", database="d", schema="s")] == [
+        (b"D", b"S"), (b"D", b"S"), (b"SHOP", b"PUBLIC"), (b"SHOP", b"PUBLIC")]
+    # The offsets are those of the statements without options.
+    assert [s[:3] for s in sqltables.statements(sql, dialect="mysql")] == [
+        s[:3] for s in sqltables.statements(sql)]
+    # A routine's body is left out, and moves nothing.
+    routine = ("create function f() returns void as $$ begin set search_path to x; perform 1;"
+               " end $$ language plpgsql; set search_path to App; select 1")
+    assert [(s.kind, s.schema) for s in sqltables.statements(
+        routine, dialect="postgres", schema="public")] == [
+        ("create", "public"), ("set", "public"), ("select", "app")]
+
+
+CALLS = [sqltables.references, sqltables.statements,
+         lambda sql, **options: sqltables.references_many([sql], **options)]
+
+
+@pytest.mark.parametrize("call", CALLS)
+@pytest.mark.parametrize("options, error, message", [
+    ({"dialect": "pg"}, ValueError, "the dialects are generic, postgres, redshift"),
+    ({"dialect": "postgres", "fold": "Lower case"}, ValueError,
+     "the folds are lower, upper, written"),
+    ({"dialect": 1}, TypeError, "dialect must be str or None, not int"),
+    ({"schema": b"public"}, TypeError, "schema must be str or None, not bytes"),
+    ({"database": ["shop"]}, TypeError, "database must be str or None, not list"),
+    ({"fold": 0}, TypeError, "fold must be str or None"),
+    ({"catalog": "shop"}, TypeError, "incompatible function arguments"),
+])
+def test_wrong_options_are_told(call, options, error, message):
+    with pytest.raises(error, match=message):
+        call("select * from t", **options)
+
+
+def test_options_are_keywords_and_names_ignore_case():
+    with pytest.raises(TypeError):
+        sqltables.references("select * from t", "postgres")
+    assert sqltables.references("select * from T", dialect="PostgreS", fold="UPPER") == \
+        sqltables.references("select * from T", dialect="postgres", fold="upper")
+    assert set(sqltables.DIALECTS) >= {"generic", "postgres", "tsql", "bigquery", "sqlite"}
+    assert sqltables.FOLDS == ("lower", "upper", "written")
+
+
+@pytest.mark.parametrize("parts, expected", [
+    (["a", "b"], "a.b"),
+    (["db", "", "t"], "db..t"),
+    (["p.d", "t"], '"p.d".t'),
+    (["order details"], '"order details"'),
+    (["tab\tbed", 'say "hi"'], '"tab\tbed"."say ""hi"""'),
+    (("é", "t"), "é.t"),
+    ([b"a b", b"\xff"], b'"a b".\xff'),
+    ([], ""),
+])
+def test_qualified_name_joins_as_the_command_line_tool(parts, expected):
+    assert sqltables.qualified_name(parts) == expected
+
+
+@pytest.mark.parametrize("bad", ["a.b", b"a.b", ["a", b"b"], [None], None, 3])
+def test_qualified_name_takes_a_list_of_str_or_of_bytes(bad):
+    with pytest.raises(TypeError):
+        sqltables.qualified_name(bad)
 
 
 def test_the_install_command_gives_an_importable_module(tmp_path):
@@ -196,6 +347,19 @@ def test_the_batch_forms_answer_as_the_single_ones():
         sqltables.references_many(["select * from t", None])
     with pytest.raises(TypeError):
         sqltables.tables_many(3)
+
+
+def test_the_batch_form_qualifies_each_text_from_the_caller_s_defaults():
+    # A USE moves the defaults of its own text alone, chunk after chunk.
+    texts = ["use other; select * from t", b"select * from t", "select * from s.u",
+             bytearray(b"create table #x (a int); select * from #x")] * 3000
+    options = dict(dialect="tsql", database="Sales", schema="dbo")
+    many = sqltables.references_many(texts, **options)
+    assert many == [sqltables.references(t, **options) for t in texts]
+    assert [[joined(r) for r in refs] for refs in many[:4]] == [
+        ["other.dbo.t"], ["sales.dbo.t"], ["sales.s.u"], ["#x*", "#x*"]]
+    with pytest.raises(ValueError, match="the dialects are"):
+        sqltables.references_many(iter(texts), dialect="t-sql")
 
 
 def test_a_long_batch_stops_at_ctrl_c():

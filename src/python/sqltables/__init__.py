@@ -8,6 +8,12 @@ gives the statements of a script as Statement tuples, nested ones (a routine's
 body) left out: where a log of scripts may be cut. tables_many(texts)
 and references_many(texts) answer many texts in one call, which releases the
 GIL once for many of them: the form for threads and large logs.
+
+references, references_many and statements take the keyword options
+dialect, database, schema and fold, which give each table its qualified name:
+one key per table, however its name is written (see help(references)).
+qualified_name(parts) joins a qualified name's parts as gettables --all
+prints them; DIALECTS and FOLDS are the names the options take.
 """
 from typing import List, NamedTuple, Optional, Union
 
@@ -25,6 +31,10 @@ class Reference(NamedTuple):
     length: int
     depth: int  # 0 at the statement's own query, +1 in each nested query
     clause: str  # "from", "join", "where", ... of the statement's own level
+    # A table's parts folded and filled from the defaults as the dialect
+    # does; None for kinds other than "table".
+    qualified: Optional[List[Union[str, bytes]]] = None
+    temporary: bool = False  # a temporary table (qualified in its place)
 
 
 class Statement(NamedTuple):
@@ -32,12 +42,18 @@ class Statement(NamedTuple):
 
     offset: int  # where it begins: bytes for bytes, characters for str
     length: int  # up to its end, the ";" or delimiter after it left out
-    kind: str  # its first keyword after any WITH clause, lower case ("select"), or 
+    kind: str  # its first keyword after any WITH clause, lower case ("select"), or ""
+    # The defaults in force as it begins, the caller's or as the script
+    # moved them; None when absent.
+    database: Optional[Union[str, bytes]] = None
+    schema: Optional[Union[str, bytes]] = None
 
 
 from ._native import (  # noqa: E402
-    get_tables, references, references_many, statements, tables, tables_many)
+    DIALECTS, FOLDS, get_tables, qualified_name, references, references_many, statements,
+    tables, tables_many)
 from ._version import __version__  # noqa: E402
 
-__all__ = ["Reference", "Statement", "__version__", "get_tables", "references",
-           "references_many", "statements", "tables", "tables_many"]
+__all__ = ["DIALECTS", "FOLDS", "Reference", "Statement", "__version__", "get_tables",
+           "qualified_name", "references", "references_many", "statements", "tables",
+           "tables_many"]
