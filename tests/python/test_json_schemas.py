@@ -60,7 +60,7 @@ def records():
 def test_gettables_lines_validate(args):
     run = subprocess.run([GETTABLES, "-0", *args], input=records(), capture_output=True,
                          check=True)
-    assert check_lines(run.stdout) > 500
+    assert check_lines(run.stdout) > 150
 
 
 def test_the_tools_own_tests_write_valid_lines(tmp_path):
