@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,12 +77,12 @@ void AppendQualifiedName(const QualifiedNames& names,
                          const QualifiedNames::Name& name, std::string& out);
 
 // "generic", "postgres", ...; false for a name that is none of them.
-std::span<const std::string_view> DialectNames();
+const std::vector<std::string_view>& DialectNames();
 std::string_view DialectName(Dialect dialect);
 bool ParseDialect(std::string_view name, Dialect& dialect);
 
 // "lower", "upper", "written" (kDialect has no name: it is the default).
-std::span<const std::string_view> FoldNames();
+const std::vector<std::string_view>& FoldNames();
 bool ParseFold(std::string_view name, Fold& fold);
 
 }  // namespace sqltables

@@ -69,7 +69,11 @@ const DialectRules& RulesOf(Dialect dialect) {
 
 }  // namespace qualify
 
-std::span<const std::string_view> DialectNames() { return qualify::kNames; }
+const std::vector<std::string_view>& DialectNames() {
+  static const std::vector<std::string_view> names(qualify::kNames.begin(),
+                                                   qualify::kNames.end());
+  return names;
+}
 
 std::string_view DialectName(Dialect dialect) {
   return qualify::RulesOf(dialect).name;
@@ -85,7 +89,11 @@ bool ParseDialect(std::string_view name, Dialect& dialect) {
   return false;
 }
 
-std::span<const std::string_view> FoldNames() { return qualify::kFoldNames; }
+const std::vector<std::string_view>& FoldNames() {
+  static const std::vector<std::string_view> names(qualify::kFoldNames.begin(),
+                                                   qualify::kFoldNames.end());
+  return names;
+}
 
 bool ParseFold(std::string_view name, Fold& fold) {
   for (std::size_t i = 0; i < qualify::kFoldNames.size(); ++i) {
