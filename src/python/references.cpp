@@ -219,11 +219,12 @@ class DefaultTexts {
   std::vector<Entry> entries_;
 };
 
-// The qualified parts of reference i, or None for a name that is not a
-// table's. A part spelled as the written part in its place from the end
-// (most are) takes that part's text, and a default its shared text, so
-// that a name left as written costs a list and no new text.
-py::object QualifiedList(const Found& found, std::size_t i, const py::list& parts,
+// The qualified parts of reference i as a tuple (a key: hashable, as one
+// key per table should be), or None for a name that is not a table's. A
+// part spelled as the written part in its place from the end (most are)
+// takes that part's text, and a default its shared text, so that a name
+// left as written costs a tuple and no new text.
+py::object QualifiedTuple(const Found& found, std::size_t i, const py::list& parts,
                          DefaultTexts& defaults, bool as_bytes) {
   const QualifiedNames& q = found.qualified;
   const QualifiedNames::Name& name = q.names[i];
@@ -231,9 +232,9 @@ py::object QualifiedList(const Found& found, std::size_t i, const py::list& part
   const QualifiedNames::Defaults& in_force = q.statements[found.script.references[i].statement];
   const std::size_t first_written = i == 0 ? 0 : found.parts_end[i - 1];
   const std::size_t written = found.parts_end[i] - first_written;
-  PyObject* list = PyList_New(name.part_count);
-  if (list == nullptr) throw py::error_already_set();
-  py::object qualified = py::reinterpret_steal<py::object>(list);
+  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(name.part_count));
+  if (tuple == nullptr) throw py::error_already_set();
+  py::object qualified = py::reinterpret_steal<py::object>(tuple);
   for (std::size_t k = 0; k < name.part_count; ++k) {
     const QualifiedNames::Span span = q.parts[name.first_part + k];
     const std::size_t from_end = name.part_count - k;
@@ -248,7 +249,7 @@ py::object QualifiedList(const Found& found, std::size_t i, const py::list& part
     } else {
       text = MakeText(q.View(span), as_bytes);
     }
-    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(k), text.release().ptr());
+    PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(k), text.release().ptr());
   }
   return qualified;
 }
@@ -262,7 +263,7 @@ py::object MakeReference(const Found& found, std::size_t i, const SqlText& text,
   for (std::size_t p = first_part; p < found.parts_end[i]; ++p) {
     parts.append(MakeText(found.parts[p], text.is_bytes));
   }
-  py::object qualified = QualifiedList(found, i, parts, defaults, text.is_bytes);
+  py::object qualified = QualifiedTuple(found, i, parts, defaults, text.is_bytes);
   std::size_t start = counter.At(ref.offset);
   std::size_t end = counter.At(ref.offset + ref.length);
   py::object fields[] = {

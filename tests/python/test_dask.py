@@ -69,7 +69,7 @@ def test_references_and_a_dataframe_column(client):
     found = references(frame["query"], **options).compute()
     assert found == [ref for text in LOG * 3 if text is not None
                      for ref in sqltables.references(text, **options)]
-    assert found[0].qualified == ["shop", "dbo", "orders"]
+    assert found[0].qualified == ("shop", "dbo", "orders")
 
 def test_wrong_arguments_are_told(client):
     frame = dd.from_pandas(pd.DataFrame({"query": LOG}), npartitions=1)

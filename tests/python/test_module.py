@@ -202,22 +202,22 @@ def test_qualified_names_of_str_and_bytes(dialect, database, schema, sql, expect
     # Bytes give the same parts as bytes; the options stay str.
     as_bytes = sqltables.references(sql.encode(), **options)
     assert [r.qualified for r in as_bytes] == [
-        None if r.qualified is None else [p.encode() for p in r.qualified] for r in found]
+        None if r.qualified is None else tuple(p.encode() for p in r.qualified) for r in found]
     assert [r.temporary for r in as_bytes] == [r.temporary for r in found]
 
 
 def test_fold_and_text_beyond_ascii():
     sql = 'select * from Sc.Ab, "Sc"."Ab", "Été".AbÉ'
     assert [r.qualified for r in sqltables.references(sql, dialect="snowflake", fold="lower")] == [
-        ["sc", "ab"], ["sc", "ab"], ["Été", "abÉ"]]
+        ("sc", "ab"), ("sc", "ab"), ("Été", "abÉ")]
     # Case folds for ASCII letters alone; whatever is not UTF-8 stays as
     # it is in bytes, and a str default may hold a lone surrogate.
     assert [r.qualified for r in sqltables.references(sql, dialect="postgres")] == [
-        ["sc", "ab"], ["Sc", "Ab"], ["Été", "abÉ"]]
+        ("sc", "ab"), ("Sc", "Ab"), ("Été", "abÉ")]
     assert sqltables.references(b"select * from \xff\xfeT", dialect="postgres",
-                                schema="é")[0].qualified == [b"\xc3\xa9", b"\xff\xfet"]
+                                schema="é")[0].qualified == (b"\xc3\xa9", b"\xff\xfet")
     ref = sqltables.references("select * from t", dialect="postgres", schema="s\udc80")[0]
-    assert ref.qualified == ["s\udc80", "t"]
+    assert ref.qualified == ("s\udc80", "t")
     # Character offsets are the same whatever the options.
     assert [r[:10] for r in sqltables.references(sql, dialect="tsql", schema="x")] == [
         r[:10] for r in sqltables.references(sql)]
@@ -228,9 +228,9 @@ def test_without_options_names_stay_as_written():
         'create temp table tmp (x int); select * from "S"."T", tmp, s.tmp; use db; '
         "select * from {{ ref('x') }} join 'f.csv' using (k)")
     assert [(r.name, r.qualified, r.temporary) for r in found] == [
-        ("tmp", ["tmp"], True), ('"S"."T"', ["S", "T"], False), ("tmp", ["tmp"], True),
-        ("s.tmp", ["s", "tmp"], False), ("{{ ref('x') }}", ["{{ ref('x') }}"], False),
-        ("'f.csv'", ["f.csv"], False)]
+        ("tmp", ("tmp",), True), ('"S"."T"', ("S", "T"), False), ("tmp", ("tmp",), True),
+        ("s.tmp", ("s", "tmp"), False), ("{{ ref('x') }}", ("{{ ref('x') }}",), False),
+        ("'f.csv'", ("f.csv",), False)]
     assert {(s.database, s.schema) for s in sqltables.statements("use db; select 1")} == {
         (None, None)}
 

@@ -15,7 +15,7 @@ one key per table, however its name is written (see help(references)).
 qualified_name(parts) joins a qualified name's parts as gettables --all
 prints them; DIALECTS and FOLDS are the names the options take.
 """
-from typing import List, NamedTuple, Optional, Union
+from typing import List, NamedTuple, Optional, Tuple, Union
 
 
 class Reference(NamedTuple):
@@ -33,7 +33,8 @@ class Reference(NamedTuple):
     clause: str  # "from", "join", "where", ... of the statement's own level
     # A table's parts folded and filled from the defaults as the dialect
     # does; None for kinds other than "table".
-    qualified: Optional[List[Union[str, bytes]]] = None
+    # A table's qualified parts, a key as it stands; None for other kinds.
+    qualified: Optional[Tuple[Union[str, bytes], ...]] = None
     temporary: bool = False  # a temporary table (qualified in its place)
 
 
