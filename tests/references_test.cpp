@@ -498,6 +498,25 @@ TEST(References, RoutineBodies) {
       {"create function f() returns int as $$ select * from t $$ language c", ""},
       {"do $$ begin delete from t; end $$", "write table t from"},
   });
+  // A routine's statement spans its body, BEGIN ... END or dollar-quoted,
+  // and the body's statements lie inside it, marked as a routine's.
+  for (const std::string_view script :
+       {"create procedure p() begin use x; select * from t; end; select 1",
+        "create function f() returns void as $$ begin perform 1 from t; end $$ "
+        "language plpgsql; select 1"}) {
+    const ScriptReferences refs = FindReferences(script);
+    ASSERT_GE(refs.statements.size(), 3u) << script;
+    const StatementInfo& routine = refs.statements.front();
+    EXPECT_EQ(script.substr(routine.offset, routine.length).back(),
+              script.find("$$") == std::string_view::npos ? 'd' : 'l')
+        << script;
+    for (std::size_t i = 1; i + 1 < refs.statements.size(); ++i) {
+      const StatementInfo& inner = refs.statements[i];
+      EXPECT_TRUE(inner.in_routine) << script;
+      EXPECT_LE(inner.offset + inner.length, routine.offset + routine.length) << script;
+    }
+    EXPECT_FALSE(refs.statements.back().in_routine) << script;
+  }
 }
 
 TEST(References, Diagnostics) {

@@ -73,8 +73,9 @@ bool Scanner::OnRoutineKeyword(const Token& t) {
 // BEGIN in a routine's definition: the routine's statements follow.
 void Scanner::OpenRoutineBlock(const Token& t) {
   const bool trigger = Cur().trigger;
+  const auto owner = static_cast<std::int32_t>(Cur().index);
   FinishStatement(t.begin);
-  blocks_.push_back({true, trigger});
+  blocks_.push_back({true, trigger, owner});
 }
 
 void Scanner::EnterBody(std::size_t begin, std::size_t end, std::size_t resume,

@@ -117,13 +117,19 @@ void Scanner::Run() {
     }
     if (t.Is(Kw::END) && EndsBlock(open)) {
       if (open) FinishStatement(end);
+      const std::int32_t owner_index = blocks_.back().owner;
+      if (owner_index >= 0 && !stopped_ &&
+          static_cast<std::size_t>(owner_index) < out_.statements.size()) {
+        StatementInfo& owner = out_.statements[owner_index];
+        owner.length = t.end - owner.offset;
+      }
       blocks_.pop_back();
       if (pending_body_) EnterPendingBody(t.end);
       continue;
     }
     if (!open) {
       if (t.Is(Kw::BEGIN) && OpensBlock()) {
-        blocks_.push_back({last_was_routine_, false});
+        blocks_.push_back({last_was_routine_, false, -1});
         continue;
       }
       if (t.IsPunct(')')) {

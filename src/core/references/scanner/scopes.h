@@ -130,6 +130,9 @@ struct Stmt {
 struct Block {
   bool routine = false;
   bool trigger = false;
+  // The routine's definition whose BEGIN opened the block: its statement
+  // spans the block too, up to the block's END.
+  std::int32_t owner = -1;
 };
 
 struct Body {
