@@ -44,13 +44,14 @@ struct Cursor {
   std::string script;  // the argument, which the references view
   bool is_blob = false;
   ScriptReferences found;
-  std::vector<std::string> names;
-  std::vector<std::string> parts;  // each a JSON array
+  QualifiedNames qualified;
   Option options[kOptions];        // dialect, database, schema, fold
   const Option& OptionOf(Column column) const { return options[column - kDialect]; }
-  QualifiedNames qualified;
-  std::vector<std::string> qualified_parts;  // each a JSON array, "" for no table
   std::size_t row = 0;
+  // A row's name and JSON arrays are made when SQLite asks for them, so
+  // that a large script's references are held once, not again as text.
+  std::string text;
+  std::vector<std::string> parts;
 };
 
 // Appends `text` as a JSON string; bytes from 128 up pass as they are.
@@ -73,34 +74,21 @@ void AppendJsonString(std::string_view text, std::string& out) {
   out += '"';
 }
 
-// `count` parts, the i-th given by `part(i)`, as a JSON array.
+// `count` parts, the i-th given by `part(i)`, as a JSON array in `json`.
 template <typename PartAt>
-std::string JsonArray(std::size_t count, PartAt part) {
-  std::string json = "[";
+void JsonArray(std::size_t count, PartAt part, std::string& json) {
+  json.clear();
+  json += '[';
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) json += ',';
     AppendJsonString(part(i), json);
   }
-  return json + "]";
+  json += ']';
 }
 
 void FindAll(Cursor& cursor, const NameOptions& options) {
   FindReferences(cursor.script, cursor.found);
   QualifyNames(cursor.script, cursor.found, options, cursor.qualified);
-  std::vector<std::string> parts;
-  for (std::size_t i = 0; i < cursor.found.references.size(); ++i) {
-    const Reference& ref = cursor.found.references[i];
-    cursor.names.push_back(DisplayName(ref));
-    parts.clear();
-    AppendNameParts(ref, parts);
-    cursor.parts.push_back(JsonArray(parts.size(), [&](std::size_t p) { return parts[p]; }));
-    const QualifiedNames::Name& name = cursor.qualified.names[i];
-    cursor.qualified_parts.push_back(
-        name.part_count == 0 ? std::string()
-                             : JsonArray(name.part_count, [&](std::size_t p) {
-                                 return cursor.qualified.Part(name, p);
-                               }));
-  }
 }
 
 // Joined by commas, as an error message lists them.
@@ -212,9 +200,6 @@ int Filter(sqlite3_vtab_cursor* base, int taken, const char*, int argc, sqlite3_
   // No exception may cross into SQLite.
   try {
     cursor.script.clear();
-    cursor.names.clear();
-    cursor.parts.clear();
-    cursor.qualified_parts.clear();
     cursor.found.references.clear();
     cursor.row = 0;
     for (Option& option : cursor.options) option = Option();
@@ -274,15 +259,24 @@ void ResultName(sqlite3_context* context, std::string_view name) {
   sqlite3_result_text64(context, name.data(), name.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-int ColumnValue(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
-  const Cursor& cursor = Of(base);
+void PutColumn(Cursor& cursor, sqlite3_context* context, int column) {
   const Reference& ref = cursor.found.references[cursor.row];
   switch (column) {
     case kStatement: sqlite3_result_int64(context, ref.statement); break;
     case kRole: ResultName(context, RoleName(ref.role)); break;
     case kKind: ResultName(context, KindName(ref.kind)); break;
-    case kName: ResultText(context, cursor.names[cursor.row], cursor.is_blob); break;
-    case kParts: ResultText(context, cursor.parts[cursor.row], false); break;
+    case kName:
+      cursor.text.clear();
+      AppendDisplayName(ref, cursor.text);
+      ResultText(context, cursor.text, cursor.is_blob);
+      break;
+    case kParts:
+      cursor.parts.clear();
+      AppendNameParts(ref, cursor.parts);
+      JsonArray(cursor.parts.size(), [&](std::size_t p) { return cursor.parts[p]; },
+                cursor.text);
+      ResultText(context, cursor.text, false);
+      break;
     case kAlias:
       if (ref.has_alias) {
         ResultText(context, ref.alias, cursor.is_blob);
@@ -294,13 +288,17 @@ int ColumnValue(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
     case kLength: sqlite3_result_int64(context, static_cast<sqlite3_int64>(ref.length)); break;
     case kDepth: sqlite3_result_int64(context, ref.depth); break;
     case kClause: ResultName(context, ClauseName(ref.clause)); break;
-    case kQualified:
-      if (cursor.qualified.names[cursor.row].part_count != 0) {
-        ResultText(context, cursor.qualified_parts[cursor.row], false);
-      } else {
+    case kQualified: {
+      const QualifiedNames::Name& name = cursor.qualified.names[cursor.row];
+      if (name.part_count == 0) {
         sqlite3_result_null(context);
+        break;
       }
+      JsonArray(name.part_count, [&](std::size_t p) { return cursor.qualified.Part(name, p); },
+                cursor.text);
+      ResultText(context, cursor.text, false);
       break;
+    }
     case kTemporary:
       sqlite3_result_int(context, cursor.qualified.names[cursor.row].temporary);
       break;
@@ -315,7 +313,20 @@ int ColumnValue(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
       break;
     }
   }
-  return SQLITE_OK;
+}
+
+int ColumnValue(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
+  // No exception may cross into SQLite.
+  try {
+    PutColumn(Of(base), context, column);
+    return SQLITE_OK;
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+    return SQLITE_NOMEM;
+  } catch (...) {
+    sqlite3_result_error(context, "sql_references: internal error", -1);
+    return SQLITE_ERROR;
+  }
 }
 
 int RowId(sqlite3_vtab_cursor* cursor, sqlite3_int64* row) {
