@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -28,8 +29,11 @@
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+// A finding says which check failed.
+void Check(bool condition, int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "references_fuzzer.cpp:%d: check failed\n", line);
+  std::abort();
 }
 
 // The heap that one input takes at its peak, counted by the sanitizer's

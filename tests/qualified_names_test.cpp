@@ -246,6 +246,10 @@ TEST(QualifiedNames, UnusualNames) {
        "SHOP.RAW.ORDERS"},
       {D::kSnowflake, "shop", "", "select * from identifier('\"Raw\".Orders')",
        "SHOP.Raw.ORDERS"},
+      // UNLOAD's query is read after its statement: its references come
+      // before the statement's own, and each is still qualified.
+      {D::kRedshift, "", "public",
+       "unload ('select * from T') to 's3://x/'; select * from u", "public.t; public.u"},
   });
 }
 

@@ -1,6 +1,8 @@
 // QualifyNames: one pass over the references in script order, the session
 // and the temporary tables moving on statement by statement.
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "references/qualified_names.h"
 #include "references/qualify/dialects.h"
@@ -29,7 +31,7 @@ class Qualifier {
   void Run();
 
  private:
-  void Statement(std::size_t s, std::size_t first, std::size_t end);
+  void Statement(std::size_t s, std::span<const std::size_t> statement);
   void Reference(std::size_t i, Temporary created);
   // The parts of the name in `parts_`, folded; false when the name is
   // written so that no default may stand before it.
@@ -56,31 +58,38 @@ class Qualifier {
 };
 
 void Qualifier::Run() {
-  out_.names.assign(refs_.references.size(), QualifiedNames::Name());
-  out_.statements.resize(refs_.statements.size());
-  // References come in the order of their statements.
-  std::size_t i = 0;
-  for (std::size_t s = 0; s < refs_.statements.size(); ++s) {
-    std::size_t end = i;
-    while (end < refs_.references.size() && refs_.references[end].statement == s) {
-      ++end;
-    }
-    Statement(s, i, end);
-    i = end;
+  const auto& refs = refs_.references;
+  const std::size_t statements = refs_.statements.size();
+  out_.names.assign(refs.size(), QualifiedNames::Name());
+  out_.statements.resize(statements);
+  // The references by statement, in order of appearance within each: they
+  // come so, but for those of a body read after its statement (UNLOAD's
+  // string). A counting sort, into lists kept from script to script.
+  thread_local std::vector<std::size_t> starts, order;
+  starts.assign(statements + 2, 0);
+  for (const sqltables::Reference& r : refs) {
+    ++starts[std::min<std::size_t>(r.statement, statements) + 2];
+  }
+  for (std::size_t s = 2; s < starts.size(); ++s) starts[s] += starts[s - 1];
+  order.resize(refs.size());
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    order[starts[std::min<std::size_t>(refs[i].statement, statements) + 1]++] = i;
+  }
+  for (std::size_t s = 0; s < statements; ++s) {
+    Statement(s, std::span<const std::size_t>(order).subspan(starts[s], starts[s + 1] - starts[s]));
   }
 }
 
-void Qualifier::Statement(std::size_t s, std::size_t first, std::size_t end) {
+void Qualifier::Statement(std::size_t s, std::span<const std::size_t> statement) {
   const StatementInfo& info = refs_.statements[s];
   out_.statements[s] = session_.InForce();
-  const std::span<const sqltables::Reference> refs(
-      refs_.references.data() + first, end - first);
-  temporary_.ReadCreates(script_, info, refs);
+  temporary_.ReadCreates(script_, info, refs_.references, statement);
   const bool drops = info.kind == "drop";
-  for (std::size_t i = first; i < end; ++i) {
+  for (std::size_t k = 0; k < statement.size(); ++k) {
+    const std::size_t i = statement[k];
     const sqltables::Reference& r = refs_.references[i];
     if (r.kind != RefKind::kTable) continue;
-    Reference(i, temporary_.CreatedBy(i - first));
+    Reference(i, temporary_.CreatedBy(k));
     if (drops && r.role == RefRole::kDdl && !parts_.empty()) {
       temporary_.DropAfterStatement(View(parts_.back()));
     }

@@ -74,14 +74,16 @@ Temporary TemporaryTables::HeadCreates(std::string_view script,
 
 void TemporaryTables::ReadCreates(std::string_view script,
                                   const StatementInfo& info,
-                                  std::span<const Reference> refs) {
-  created_.assign(refs.size(), Temporary::kNone);
+                                  const std::vector<Reference>& all,
+                                  std::span<const std::size_t> statement) {
+  const auto refs = [&](std::size_t k) -> const Reference& { return all[statement[k]]; };
+  created_.assign(statement.size(), Temporary::kNone);
   if (info.kind == "create" || info.kind == "declare") {
     std::size_t name_offset = 0;
     const Temporary how = HeadCreates(script, info, name_offset);
     if (how == Temporary::kNone) return;
-    for (std::size_t k = 0; k < refs.size(); ++k) {
-      if (refs[k].offset == name_offset && refs[k].kind == RefKind::kTable) {
+    for (std::size_t k = 0; k < statement.size(); ++k) {
+      if (refs(k).offset == name_offset && refs(k).kind == RefKind::kTable) {
         created_[k] = how;
         return;
       }
@@ -89,8 +91,8 @@ void TemporaryTables::ReadCreates(std::string_view script,
     return;
   }
   // SELECT ... INTO TEMP [TABLE] t: the words just before the name.
-  for (std::size_t k = 0; k < refs.size(); ++k) {
-    const Reference& r = refs[k];
+  for (std::size_t k = 0; k < statement.size(); ++k) {
+    const Reference& r = refs(k);
     if (r.clause != RefClause::kInto || r.role != RefRole::kWrite ||
         r.kind != RefKind::kTable) {
       continue;

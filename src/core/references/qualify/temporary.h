@@ -28,10 +28,11 @@ class TemporaryTables {
  public:
   explicit TemporaryTables(const DialectRules& rules) : rules_(rules) {}
 
-  // The references of one statement, `refs` (the first at index `first`),
+  // The references of one statement (`refs[i]` for each i of `statement`)
   // that it creates as temporary tables: kNone for every other.
   void ReadCreates(std::string_view script, const StatementInfo& info,
-                   std::span<const Reference> refs);
+                   const std::vector<Reference>& refs,
+                   std::span<const std::size_t> statement);
   Temporary CreatedBy(std::size_t i) const {
     return i < created_.size() ? created_[i] : Temporary::kNone;
   }
@@ -56,7 +57,7 @@ class TemporaryTables {
                         std::size_t& name_offset) const;
 
   const DialectRules& rules_;
-  std::vector<Temporary> created_;  // by the statement's reference
+  std::vector<Temporary> created_;  // by the place in the statement's list
   std::unordered_map<std::string, Temporary, Hash, std::equal_to<>> names_;
   std::vector<std::string> dropped_;
 };
