@@ -113,12 +113,18 @@ out=$(PYTHONPATH=tests/postgres python3 - "$pg/usr/lib/postgresql/15/bin" <<'PY'
 import sys
 from pg_server import running_server
 with running_server(sys.argv[1]) as server:
-    server.psql("create extension sqltables")
+    # Made at 1.0 and updated, as a database that had the first release.
+    server.psql("create extension sqltables version '1.0'")
+    server.psql("alter extension sqltables update")
     print(server.psql("select array_to_string(gettables('select * from a, b c'), '|'),"
-                      " (select name from sql_references('drop table t'))")[0])
+                      " (select name from sql_references('drop table t')),"
+                      " (select array_to_string(qualified, '.') from"
+                      "  sql_references('select * from T', 'postgres', null, 'public')),"
+                      " (select extversion from pg_extension where extname = 'sqltables')")[0])
 PY
 ) || fail "the PostgreSQL extension's server did not run"
-[ "$out" = "['a|b c', 't']" ] || fail "the PostgreSQL extension gave: $out"
+[ "$out" = "['a|b c', 't', 'public.t', '1.1']" ] ||
+  fail "the PostgreSQL extension gave: $out"
 
 echo "== purge"
 dpkg --purge gettables sqltables libsqltables-dev libsqltables1 \
