@@ -262,6 +262,64 @@ TEST(References, Roles) {
   });
 }
 
+// Statements of the warehouse and lake dialects (DuckDB, Redshift, Trino,
+// Spark and Databricks, Hive): the words that tell a table from a mode, a
+// database, a prepared statement or a file format.
+TEST(References, WarehouseStatements) {
+  ExpectAll({
+      {"create table t (a int) stored as orc location '/d/t'",
+       "ddl table t other; ddl location '/d/t' other"},
+      {"create table t stored as parquet as select * from s",
+       "write table t other; read table s from"},
+      {"create external schema x from data catalog database 'db'", ""},
+      {"create database d from share p.s", ""},
+      {"alter table t append from s", "write table t other; read table s other"},
+      {"alter table t add partition (d = 1) location '/d/1'",
+       "ddl table t other; ddl location '/d/1' other"},
+      {"alter table t partition (d = 1) rename to partition (d = 2)",
+       "ddl table t other"},
+      {"alter index i on t rebuild", "ddl table t other"},
+      {"alter index i rename to j", ""},
+      {"create index i on table t (a) as 'compact'", "ddl table t other"},
+      {"analyze compression t", "ddl table t other"},
+      {"analyze compression", ""},
+      {"analyze tables in db compute statistics", ""},
+      {"vacuum delete only t to 75 percent", "ddl table t other"},
+      {"vacuum sort only t; vacuum reindex u",
+       "ddl table t other; ddl table u other"},
+      {"vacuum sort", "ddl table sort other"},
+      {"describe input q; describe output q", ""},
+      {"describe input", "ddl table input other"},
+      {"describe history t; describe detail u",
+       "ddl table t other; ddl table u other"},
+      {"describe query select * from t", "read table t from"},
+      {"describe query", "ddl table query other"},
+      {"copy from database a to b", ""},
+      {"summarize t", "read table t other"},
+      {"unpivot t on a, b into name n value v", "read table t from"},
+      {"pivot t on a, b using sum(x)", "read table t from"},
+      {"export database 'dir' (format parquet); import database 'dir'",
+       "write location 'dir' other; read location 'dir' other"},
+      {"export table t partition (d = 1) to '/x'",
+       "read table t other; write location '/x' other"},
+      {"import external table t from '/x' location '/y'",
+       "write table t other; read location '/x' other; ddl location '/y' other"},
+      {"import from '/x'", "read location '/x' other"},
+      {"import foreign schema s from server srv into l", ""},
+      {"restore table t to version as of 3", "write table t other"},
+      {"fsck repair table t; unlock table u; unlock tables",
+       "ddl table t other; ddl table u other"},
+      {"attach rls policy p on t to role r; detach masking policy m on u (c) from public",
+       "ddl table t other; ddl table u other"},
+      {"alter datashare ds add table t, u; alter datashare ds add schema s",
+       "ddl table t other; ddl table u other"},
+      {"desc datashare ds; describe catalog c; describe share",
+       "ddl table share other"},
+      {"refresh streaming table t; reorg table u apply (purge)",
+       "write table t other; ddl table u other"},
+  });
+}
+
 TEST(References, TablePositions) {
   ExpectAll({
       {"select * from a, lateral (select * from b where b.k = a.k) x",
@@ -723,6 +781,8 @@ TEST_P(ReferencesForm, QuietTokensPassedInBulkGiveTheSameAnswer) {
            "p as (select 1 intersect select n from p) select * from r, p",
            "select (a --)\n) from t where (b /* ) */)",
            "select (a) from t where (b)) from u",
+           "create table t (a int, b int) comment 'x' stored as orc",
+           "alter table t add column c int, append from s",
        }) {
     ExpectSameWithTokensReadOneByOne(script);
   }

@@ -2,6 +2,8 @@
 // GRANT and the statements that analyse, vacuum, refresh or lock a table.
 #include "references/scanner/scanner.h"
 
+#include <string_view>
+
 #include "references/scanner/tokens.h"
 
 namespace sqltables::refs {
@@ -59,6 +61,10 @@ void Scanner::CreateHead() {
     }
     if (p.Is(Kw::SCHEMA) || IsWord(p, "DATABASE") || IsWord(p, "SEQUENCE") ||
         IsWord(p, "TYPE") || IsWord(p, "USER") || IsWord(p, "ROLE")) {
+      // Its FROM names a database or a share (Redshift's CREATE EXTERNAL
+      // SCHEMA s FROM DATA CATALOG, Snowflake's CREATE DATABASE d FROM
+      // SHARE p.s), never a table.
+      s.kind = StmtKind::kNoFrom;
       return;
     }
     Take();
@@ -109,6 +115,20 @@ void Scanner::AlterHead() {
     SkipWords({"ONLY"});
     s.kind = StmtKind::kAlter;
     s.alter_target = AddTarget(RefRole::kDdl, RefClause::kOther, false);
+    return;
+  }
+  if (Peek().Is(Kw::INDEX)) {
+    Take();
+    s.kind = StmtKind::kCreateIndex;  // ALTER INDEX i ON t REBUILD
+    return;
+  }
+  // Redshift's ALTER DATASHARE ds ADD | REMOVE TABLE t, u: tables shared as
+  // GRANT ... ON t grants them.
+  if (IsWord(Peek(), "DATASHARE") && AtNameStart(Peek(1)) &&
+      (IsWord(Peek(2), "ADD") || IsWord(Peek(2), "REMOVE")) && Peek(3).Is(Kw::TABLE)) {
+    for (int i = 0; i < 4; ++i) Take();
+    s.kind = StmtKind::kNoTables;
+    AddTargets(RefRole::kDdl, RefClause::kOther);
   }
 }
 
@@ -154,14 +174,23 @@ void Scanner::MaintenanceHead(Kw head) {
   RefRole role = RefRole::kDdl;
   switch (head) {
     case Kw::ANALYZE:
+      // Spark's ANALYZE TABLES [IN db] names a database's tables, none by name.
+      if (IsWord(Peek(), "TABLES")) return;
       SkipWords({"TABLE", "VERBOSE", "LOCAL", "NO_WRITE_TO_BINLOG"});
+      // Redshift's ANALYZE COMPRESSION [t]: a mode, then the table.
+      if (IsWord(Peek(), "COMPRESSION")) Take();
       break;
     case Kw::VACUUM:
       if (Peek().IsPunct('(')) {
         Take();
         SkipParens();
       }
-      SkipWords({"FULL", "FREEZE", "VERBOSE", "ANALYZE", "ANALYSE"});
+      SkipWords({"FULL", "FREEZE", "VERBOSE", "ANALYZE", "ANALYSE", "REINDEX", "RECLUSTER"});
+      // Redshift's VACUUM SORT ONLY | DELETE ONLY t.
+      if ((IsWord(Peek(), "SORT") || Peek().Is(Kw::DELETE)) && IsWord(Peek(1), "ONLY")) {
+        Take();
+        Take();
+      }
       // SQLite's VACUUM [schema] INTO 'file': the file it writes.
       if (Peek().Is(Kw::INTO) || (Peek(1).Is(Kw::INTO) && Peek(2).type == TokenType::kString)) {
         if (!Peek().Is(Kw::INTO)) Take();
@@ -201,6 +230,25 @@ void Scanner::MaintenanceHead(Kw head) {
           IsWord(Peek(), "DATABASE")) {
         return;
       }
+      // Other objects described by kind and name (Redshift's DESC
+      // DATASHARE ds, Databricks' DESCRIBE CATALOG c, ... SHARE s).
+      for (std::string_view kind : {"DATASHARE", "CATALOG", "SHARE", "VOLUME",
+                                    "CONNECTION", "CREDENTIAL", "PROVIDER", "RECIPIENT"}) {
+        if (IsWord(Peek(), kind) && AtNameStart(Peek(1))) return;
+      }
+      // Trino's DESCRIBE INPUT | OUTPUT q names a prepared statement.
+      if ((IsWord(Peek(), "INPUT") || Peek().Is(Kw::OUTPUT)) && AtNameStart(Peek(1))) return;
+      // Databricks' DESCRIBE QUERY query: the query's references.
+      if (IsWord(Peek(), "QUERY") && (Peek(1).Is(Kw::SELECT) || Peek(1).Is(Kw::WITH) ||
+                                      Peek(1).Is(Kw::FROM) || Peek(1).Is(Kw::VALUES) ||
+                                      Peek(1).Is(Kw::TABLE) || Peek(1).IsPunct('('))) {
+        Take();
+        return;
+      }
+      // Databricks' DESCRIBE HISTORY | DETAIL t: what is described of t.
+      if ((IsWord(Peek(), "HISTORY") || IsWord(Peek(), "DETAIL")) && AtNameStart(Peek(1))) {
+        Take();
+      }
       SkipWords({"TABLE", "EXTENDED", "FORMATTED"});
       break;
     case Kw::CACHE:
@@ -212,6 +260,12 @@ void Scanner::MaintenanceHead(Kw head) {
       if (Peek().Is(Kw::MATERIALIZED)) {
         Take();
         SkipWords({"VIEW", "CONCURRENTLY"});
+        role = RefRole::kWrite;
+      } else if (IsWord(Peek(), "STREAMING") && Peek(1).Is(Kw::TABLE)) {
+        // Databricks' REFRESH STREAMING TABLE t runs its query into t, as
+        // REFRESH MATERIALIZED VIEW does.
+        Take();
+        Take();
         role = RefRole::kWrite;
       } else if (Peek().Is(Kw::TABLE)) {
         Take();
@@ -263,6 +317,8 @@ bool Scanner::OnCreateKeyword(const Token& t) {
   }
   switch (t.keyword) {
     case Kw::AS:
+      // Hive's STORED AS format names a file format, not a query.
+      if (IsWord(prev_, "STORED")) return true;
       s.wants_query = true;
       s.has_query = true;
       return true;
@@ -320,6 +376,8 @@ bool Scanner::OnAlterKeyword(const Token& t) {
     case Kw::RENAME:
       if (Peek().Is(Kw::TO) || Peek().Is(Kw::AS)) {
         Take();
+        // Hive's PARTITION (...) RENAME TO PARTITION (...): the same table.
+        if (Peek().Is(Kw::PARTITION)) return true;
         AddTarget(RefRole::kDdl, RefClause::kOther, false);
       }
       return true;
@@ -344,6 +402,21 @@ bool Scanner::OnAlterKeyword(const Token& t) {
       return true;
     case Kw::REFERENCES:
       AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      return true;
+    case Kw::LOCATION:
+      // SET LOCATION 'dir', ADD PARTITION (...) LOCATION 'dir': where the
+      // table's files are, as CREATE TABLE ... LOCATION names it.
+      if (Peek().type == TokenType::kString) {
+        AddTarget(RefRole::kDdl, RefClause::kOther, false);
+      }
+      return true;
+    case Kw::FROM:
+      // Redshift's ALTER TABLE t APPEND FROM s moves the rows of s into t.
+      if (!IsWord(prev_, "APPEND")) return false;
+      AddTarget(RefRole::kRead, RefClause::kOther, false);
+      if (s.alter_target >= 0) {
+        out_.references[s.alter_target].role = RefRole::kWrite;
+      }
       return true;
     case Kw::AS:
       s.wants_query = true;

@@ -154,6 +154,11 @@ void Scanner::CopyHead() {
     return;
   }
   if (Peek().IsPunct('(')) return;  // COPY (query) TO ...
+  // DuckDB's COPY FROM DATABASE a TO b copies databases, no table by name.
+  if (Peek().Is(Kw::FROM) && IsWord(Peek(1), "DATABASE")) {
+    s.kind = StmtKind::kNoTables;
+    return;
+  }
   s.copy_target = AddTarget(RefRole::kRead, RefClause::kOther, false);
 }
 

@@ -119,6 +119,14 @@ bool Scanner::OnAfterItemToken(const Token& t) {
     return false;
   }
   if (t.Is(Kw::ON)) {
+    // DuckDB's PIVOT t ON a, b USING ... and UNPIVOT t ON a, b INTO ...:
+    // the statement's ON lists columns, not a join's condition.
+    if (f.kind == FrameKind::kStatement &&
+        (Cur().head == Kw::PIVOT || Cur().head == Kw::UNPIVOT)) {
+      f.clause = RefClause::kOther;
+      f.mode = Mode::kNone;
+      return true;
+    }
     f.mode = Mode::kCondition;
     if (f.stmt_level) f.clause = RefClause::kOn;
     return true;

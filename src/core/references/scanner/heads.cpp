@@ -214,10 +214,12 @@ void Scanner::WordHead(const Token& t) {
         AddTarget(RefRole::kWrite, RefClause::kOther, false);
       }
     }
-  } else if ((IsWord(t, "UNDROP") || IsWord(t, "FLASHBACK") || IsWord(t, "CHECK")) &&
+  } else if ((IsWord(t, "UNDROP") || IsWord(t, "FLASHBACK") || IsWord(t, "CHECK") ||
+              IsWord(t, "REORG")) &&
              Peek().Is(Kw::TABLE)) {
     // Snowflake's UNDROP TABLE t, Oracle's FLASHBACK TABLE t, u TO ...,
-    // MySQL's CHECK TABLE t, u [options].
+    // MySQL's CHECK TABLE t, u [options], Databricks' REORG TABLE t APPLY
+    // (...).
     s.kind = StmtKind::kNoTables;
     Take();
     AddTargets(RefRole::kDdl, RefClause::kOther);
@@ -267,10 +269,67 @@ void Scanner::WordHead(const Token& t) {
       return;
     }
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if ((IsWord(t, "EXPORT") || IsWord(t, "IMPORT")) &&
+             (Peek().Is(Kw::TABLE) || IsWord(Peek(), "EXTERNAL") || IsWord(Peek(), "DATABASE") ||
+              (IsWord(t, "IMPORT") && Peek().Is(Kw::FROM)))) {
+    // Hive's EXPORT TABLE t [PARTITION (...)] TO 'dir' and IMPORT [[EXTERNAL]
+    // TABLE t [PARTITION (...)]] FROM 'dir' [LOCATION 'dir'], DuckDB's EXPORT
+    // DATABASE [db TO] 'dir' and IMPORT DATABASE 'dir': a table (a database
+    // names none) and the files it is written to or read from.
+    s.kind = StmtKind::kNoTables;
+    const bool exports = IsWord(t, "EXPORT");
+    SkipWords({"EXTERNAL"});
+    if (Take().Is(Kw::TABLE)) {
+      AddTarget(exports ? RefRole::kRead : RefRole::kWrite, RefClause::kOther, false);
+    }
+    for (int i = 0; i < 16 && Peek().type != TokenType::kString; ++i) {
+      const Token& p = Peek();
+      if (p.type == TokenType::kEnd || p.type == TokenType::kDelimiter || p.IsPunct(';')) return;
+      if (Take().IsPunct('(')) SkipParens();
+    }
+    if (Peek().type != TokenType::kString) return;
+    AddTarget(exports ? RefRole::kWrite : RefRole::kRead, RefClause::kOther, false);
+    if (Peek().Is(Kw::LOCATION) && Peek(1).type == TokenType::kString) {
+      Take();
+      AddTarget(RefRole::kDdl, RefClause::kOther, false);
+    }
   } else if (IsWord(t, "IMPORT")) {
     // IMPORT FOREIGN SCHEMA s FROM SERVER srv INTO local: schemas and a
     // server, no table.
     s.kind = StmtKind::kNoTables;
+  } else if (IsWord(t, "SUMMARIZE") && (AtNameStart(Peek()) || Peek().Is(Kw::TABLE))) {
+    // DuckDB's SUMMARIZE [TABLE] t computes statistics over the rows of t
+    // (SUMMARIZE query is read as its query).
+    s.kind = StmtKind::kNoTables;
+    SkipWords({"TABLE"});
+    AddTarget(RefRole::kRead, RefClause::kOther, false);
+  } else if (IsWord(t, "RESTORE") && Peek().Is(Kw::TABLE)) {
+    // Databricks' RESTORE TABLE t TO VERSION | TIMESTAMP AS OF ...: t's rows
+    // replaced by an earlier version's.
+    s.kind = StmtKind::kNoTables;
+    Take();
+    AddTarget(RefRole::kWrite, RefClause::kOther, false);
+  } else if ((IsWord(t, "ATTACH") || IsWord(t, "DETACH")) &&
+             (IsWord(Peek(), "RLS") || IsWord(Peek(), "MASKING")) && IsWord(Peek(1), "POLICY")) {
+    // Redshift's ATTACH | DETACH RLS | MASKING POLICY p ON t [(columns)]
+    // TO | FROM ...: a policy on a table, as CREATE POLICY p ON t.
+    s.kind = StmtKind::kNoTables;
+    for (int i = 0; i < 4 && !Peek().Is(Kw::ON); ++i) Take();
+    if (!Peek().Is(Kw::ON)) return;
+    Take();
+    SkipWords({"TABLE"});
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "UNLOCK") && Peek().Is(Kw::TABLE)) {
+    // Hive's UNLOCK TABLE t, as LOCK TABLE t (MySQL's UNLOCK TABLES names none).
+    s.kind = StmtKind::kNoTables;
+    Take();
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "FSCK") && IsWord(Peek(), "REPAIR") && Peek(1).Is(Kw::TABLE)) {
+    // Databricks' FSCK REPAIR TABLE t, as MSCK REPAIR TABLE t.
+    s.kind = StmtKind::kNoTables;
+    Take();
+    Take();
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
   }
 }
 
@@ -371,6 +430,7 @@ void Scanner::OnStatementKeyword(const Token& t, bool& handled) {
       break;
     case StmtKind::kCreateIndex:
       if (t.Is(Kw::ON)) {
+        SkipWords({"TABLE"});  // Hive's CREATE INDEX i ON TABLE t (...)
         AddTarget(RefRole::kDdl, RefClause::kOther, false);
         s.kind = StmtKind::kOther;
         return;
