@@ -330,6 +330,30 @@ void Scanner::WordHead(const Token& t) {
     Take();
     Take();
     AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "GENERATE") && AtNameStart(Peek()) && Peek(1).Is(Kw::FOR) &&
+             Peek(2).Is(Kw::TABLE)) {
+    // Delta's GENERATE mode FOR TABLE t writes files about t (a manifest),
+    // not its rows.
+    s.kind = StmtKind::kNoTables;
+    for (int i = 0; i < 3; ++i) Take();
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "SYNC") && Peek().Is(Kw::TABLE)) {
+    // Databricks' SYNC TABLE target FROM source [DRY RUN]: the target is
+    // defined after the source's definition, whose rows it does not read,
+    // as CREATE TABLE t (LIKE u) names u.
+    s.kind = StmtKind::kNoTables;
+    Take();
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
+    if (!Peek().Is(Kw::FROM)) return;
+    Take();
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
+  } else if (IsWord(t, "CONVERT") && Peek().Is(Kw::TO) && IsWord(Peek(1), "DELTA")) {
+    // CONVERT TO DELTA t | parquet.`/path`: the table, or the files, that
+    // become a Delta table in place.
+    s.kind = StmtKind::kNoTables;
+    Take();
+    Take();
+    AddTarget(RefRole::kDdl, RefClause::kOther, false);
   }
 }
 
