@@ -11,7 +11,6 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -260,18 +259,8 @@ CLI::Validator WholeNumber() {
       "");
 }
 
-// The names joined by ", ".
-std::string Joined(std::span<const std::string_view> names) {
-  std::string joined;
-  for (const std::string_view name : names) {
-    if (!joined.empty()) joined += ", ";
-    joined += name;
-  }
-  return joined;
-}
-
 // The names joined by ", " in lines of at most `width` bytes.
-std::string Wrapped(std::span<const std::string_view> names, std::size_t width) {
+std::string Wrapped(const std::vector<std::string_view>& names, std::size_t width) {
   std::string text, line;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string word(names[i]);
@@ -287,7 +276,7 @@ std::string Wrapped(std::span<const std::string_view> names, std::size_t width) 
 }
 
 // A check that a value is one of `names`, which lists them when it is not.
-CLI::Validator OneOf(std::span<const std::string_view> names,
+CLI::Validator OneOf(const std::vector<std::string_view>& names,
                      const char* what) {
   return CLI::Validator(
       [names, what](std::string& value) -> std::string {
@@ -295,7 +284,7 @@ CLI::Validator OneOf(std::span<const std::string_view> names,
           if (sqltables::EqualsIgnoringAsciiCase(value, name)) return "";
         }
         return "unknown " + std::string(what) + " '" + value +
-               "'; known: " + Joined(names);
+               "'; known: " + sqltables::ListOfNames(names);
       },
       "");
 }
@@ -362,7 +351,7 @@ int main(int argc, char** argv) {
       ->type_name("NAME");
   app.add_option("--fold", fold,
                  "With --all: fold every part of a name to F\n"
-                 "(" + Joined(sqltables::FoldNames()) +
+                 "(" + sqltables::ListOfNames(sqltables::FoldNames()) +
                      "), quoted or not,\nwhatever the dialect")
       ->type_name("F")
       ->check(OneOf(sqltables::FoldNames(), "fold"));

@@ -29,15 +29,6 @@ struct NamingOptions {
   SqlText database, schema;
 };
 
-std::string Joined(std::span<const std::string_view> names) {
-  std::string joined;
-  for (std::string_view name : names) {
-    if (!joined.empty()) joined += ", ";
-    joined += name;
-  }
-  return joined;
-}
-
 // False for None; a str gives its UTF-8 in `text` (a lone surrogate as its
 // three bytes, as in the SQL); anything else is a TypeError.
 bool ReadOption(py::handle value, const char* what, SqlText& text) {
@@ -58,14 +49,14 @@ NamingOptions ReadNamingOptions(py::handle dialect, py::handle database, py::han
     options.given = true;
     if (!ParseDialect(name.bytes, options.names.dialect)) {
       throw py::value_error("unknown dialect " + py::repr(dialect).cast<std::string>() +
-                            "; the dialects are " + Joined(DialectNames()));
+                            "; the dialects are " + ListOfNames(DialectNames()));
     }
   }
   if (ReadOption(fold, "fold", name)) {
     options.given = true;
     if (!ParseFold(name.bytes, options.names.fold)) {
       throw py::value_error("unknown fold " + py::repr(fold).cast<std::string>() +
-                            "; the folds are " + Joined(FoldNames()) +
+                            "; the folds are " + ListOfNames(FoldNames()) +
                             ", or None to fold as the dialect does");
     }
   }

@@ -7,7 +7,6 @@
 SQLITE_EXTENSION_INIT3
 
 #include <new>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,16 +90,6 @@ void FindAll(Cursor& cursor, const NameOptions& options) {
   QualifyNames(cursor.script, cursor.found, options, cursor.qualified);
 }
 
-// Joined by commas, as an error message lists them.
-std::string Joined(std::span<const std::string_view> names) {
-  std::string joined;
-  for (std::string_view name : names) {
-    if (!joined.empty()) joined += ", ";
-    joined += name;
-  }
-  return joined;
-}
-
 // The options as the core takes them; an unknown dialect or fold is an
 // error whose message lists the known ones.
 bool ReadOptions(const Cursor& cursor, NameOptions& options, std::string& error) {
@@ -108,11 +97,11 @@ bool ReadOptions(const Cursor& cursor, NameOptions& options, std::string& error)
   const Option& fold = cursor.OptionOf(kFold);
   if (dialect.given && !ParseDialect(dialect.text, options.dialect)) {
     error = "sql_references: unknown dialect '" + dialect.text +
-            "'; known: " + Joined(DialectNames());
+            "'; known: " + ListOfNames(DialectNames());
     return false;
   }
   if (fold.given && !ParseFold(fold.text, options.fold)) {
-    error = "sql_references: unknown fold '" + fold.text + "'; known: " + Joined(FoldNames());
+    error = "sql_references: unknown fold '" + fold.text + "'; known: " + ListOfNames(FoldNames());
     return false;
   }
   options.database = cursor.OptionOf(kDatabase).text;

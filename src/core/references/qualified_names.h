@@ -85,6 +85,9 @@ bool ParseDialect(std::string_view name, Dialect& dialect);
 const std::vector<std::string_view>& FoldNames();
 bool ParseFold(std::string_view name, Fold& fold);
 
+// The names joined by ", ", as a message lists the known ones.
+std::string ListOfNames(const std::vector<std::string_view>& names);
+
 }  // namespace sqltables
 
 #endif  // SQLTABLES_CORE_REFERENCES_QUALIFIED_NAMES_H

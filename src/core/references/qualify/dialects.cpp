@@ -105,4 +105,13 @@ bool ParseFold(std::string_view name, Fold& fold) {
   return false;
 }
 
+std::string ListOfNames(const std::vector<std::string_view>& names) {
+  std::string list;
+  for (const std::string_view name : names) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list;
+}
+
 }  // namespace sqltables

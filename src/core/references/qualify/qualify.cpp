@@ -41,6 +41,10 @@ class Qualifier {
   void PutQualified();
   // Appends `span`, or a fixed name folded as unquoted, to the name.
   void Put(Span span) { out_.parts.push_back(span); }
+  // The name's own parts, as they were folded.
+  void PutWritten() {
+    for (const Part& p : parts_) Put({p.offset, p.length});
+  }
   void PutFixed(std::string_view name);
   std::string_view View(const Part& p) const {
     return std::string_view(out_.text).substr(p.offset, p.length);
@@ -107,7 +111,13 @@ void Qualifier::Reference(std::size_t i, Temporary created) {
   if (how != Temporary::kNone) {
     name.temporary = true;
     if (how == Temporary::kExplicit) {
-      PutQualified();
+      // Written in its temporary place, it takes no defaults; DuckDB's
+      // temp.t is temp.main.t, as any a.b whose a is a database it knows.
+      if (rules_.attached_databases) {
+        PutQualified();
+      } else {
+        PutWritten();
+      }
     } else if (rules_.temp_place != qualify::TempPlace::kAsAnyTable) {
       PutTemporary(how);
     } else {
@@ -116,7 +126,7 @@ void Qualifier::Reference(std::size_t i, Temporary created) {
   } else if (takes_defaults) {
     PutQualified();
   } else {
-    for (const Part& p : parts_) Put({p.offset, p.length});
+    PutWritten();
   }
   name.part_count = static_cast<std::uint32_t>(out_.parts.size() - name.first_part);
 }
@@ -195,9 +205,12 @@ void Qualifier::PutTemporary(Temporary how) {
 
 // The name's levels filled from the defaults in force, outermost first.
 void Qualifier::PutQualified() {
-  const QualifiedNames::Defaults& d = session_.InForce();
   const std::size_t n = parts_.size();
-  const std::size_t full = rules_.levels + rules_.optional_levels;
+  if (n > rules_.levels + rules_.optional_levels) {
+    PutWritten();  // more parts than a full name: kept whole
+    return;
+  }
+  const QualifiedNames::Defaults& d = session_.InForce();
   // Which defaults stand before the table, outermost first.
   Span levels[2];
   bool present[2] = {false, false};
@@ -222,18 +235,6 @@ void Qualifier::PutQualified() {
     present[0] = d.has_database;
     levels[1] = d.schema;
     present[1] = d.has_schema;
-  }
-  if (n > full) {
-    for (const Part& p : parts_) Put({p.offset, p.length});
-    return;
-  }
-  // A name that begins with the temporary schema is one already.
-  if (n >= 2 && IsTemporaryPrefix(View(parts_.front()))) {
-    for (std::size_t k = 0; k < n; ++k) {
-      Put({parts_[k].offset, parts_[k].length});
-      if (k == 0 && n == 2 && rules_.attached_databases) PutFixed("main");
-    }
-    return;
   }
   // DuckDB: a.b is a.main.b when a is a database it knows.
   if (n == 2 && rules_.attached_databases &&
