@@ -1,7 +1,8 @@
 // Arbitrary bytes as a script for the table references: it returns, gives
 // the same answer twice (once into a reused result with runs of tokens
 // passed in bulk, in every form of the block reader, once with every token
-// read on its own), every reference's offset and length lie inside the
+// read on its own; and handed to a sink as they become final, with the
+// scanner's limits and with limits of one), every reference's offset and length lie inside the
 // script and its name views those bytes, the bytes read stay within a
 // small multiple of the script's size, the heap it takes stays within a
 // bound per byte of it, every table has a qualified name in each dialect
@@ -95,6 +96,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
+// Keeps what a sink is handed, each statement's CTEs with it.
+struct Collected : sqltables::ReferenceSink {
+  sqltables::ScriptReferences all;
+  std::vector<std::vector<sqltables::CteName>> ctes;
+  void References(const sqltables::Reference* refs, std::size_t count) override {
+    all.references.insert(all.references.end(), refs, refs + count);
+  }
+  void Statement(const sqltables::StatementInfo& info,
+                 const sqltables::CteName* names) override {
+    all.statements.push_back(info);
+    ctes.emplace_back(names, names + info.cte_count);
+  }
+  void Diagnostics(const sqltables::Diagnostic* diagnostics, std::size_t count) override {
+    all.diagnostics.insert(all.diagnostics.end(), diagnostics, diagnostics + count);
+  }
+};
+
+void CheckSame(const sqltables::ScriptReferences& held, const Collected& handed) {
+  const sqltables::ScriptReferences& h = handed.all;
+  Check(held.references.size() == h.references.size());
+  for (std::size_t i = 0; i < h.references.size(); ++i) {
+    Check(SameReference(held.references[i], h.references[i]));
+  }
+  Check(held.statements.size() == h.statements.size());
+  for (std::size_t i = 0; i < h.statements.size(); ++i) {
+    const sqltables::StatementInfo& a = held.statements[i];
+    const sqltables::StatementInfo& b = h.statements[i];
+    Check(a.offset == b.offset && a.length == b.length && a.kind == b.kind &&
+          a.first_cte == b.first_cte && a.cte_count == b.cte_count &&
+          a.in_routine == b.in_routine);
+    for (std::size_t k = 0; k < a.cte_count; ++k) {
+      const sqltables::CteName& c = held.ctes[a.first_cte + k];
+      Check(c.offset == handed.ctes[i][k].offset && c.text == handed.ctes[i][k].text);
+    }
+  }
+  Check(held.diagnostics.size() == h.diagnostics.size());
+  for (std::size_t i = 0; i < h.diagnostics.size(); ++i) {
+    Check(held.diagnostics[i].offset == h.diagnostics[i].offset &&
+          held.diagnostics[i].message == h.diagnostics[i].message);
+  }
+}
+
 int Run(std::string_view script) {
   const std::size_t size = script.size();
   // The bulk runs read their bytes in the vectors of one form of the passes:
@@ -156,6 +199,25 @@ int Run(std::string_view script) {
           d.message == reused.diagnostics[i].message);
     Check(d.offset <= size);
   }
+
+  // Handed out as they become final, the results are the same: with the
+  // limits of FindReferences, and with limits that hand out what may go
+  // after every token (and so let no statement be read again).
+  Collected handed;
+  sqltables::FindReferences(script, handed);
+  CheckSame(reused, handed);
+  const sqltables::refs::Scanner::Limits tight{1, 1};
+  sqltables::ScriptReferences held;
+  sqltables::refs::Scanner kept(script, held, stacks);
+  kept.SetLimits(tight);
+  kept.Run();
+  Collected eager;
+  sqltables::ScriptReferences window;
+  sqltables::refs::Scanner handing(script, window, stacks);
+  handing.SetLimits(tight);
+  handing.HandTo(eager);
+  handing.Run();
+  CheckSame(held, eager);
 
   // A dialect and defaults chosen by the input's size.
   sqltables::QualifiedNames names;

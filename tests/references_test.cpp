@@ -635,6 +635,38 @@ TEST(References, EveryByteInEveryPosition) {
   }
 }
 
+// Every result of a script, written out field by field, so that two ways
+// to the results may be compared as text.
+std::string Everything(const ScriptReferences& refs,
+                       const std::vector<std::vector<CteName>>* ctes = nullptr) {
+  std::string out;
+  const auto number = [&out](std::size_t n) { out.append(std::to_string(n)).append(" "); };
+  for (const Reference& r : refs.references) {
+    number(r.statement), number(r.depth), number(r.offset), number(r.length);
+    out.append(RoleName(r.role)).append(" ").append(KindName(r.kind)).append(" ");
+    out.append(ClauseName(r.clause)).append(" ");
+    number(static_cast<std::size_t>(r.form));
+    out.append(r.text).append(" ");
+    out.append(r.has_alias ? "alias " : "- ").append(r.alias).append("\n");
+  }
+  for (std::size_t s = 0; s < refs.statements.size(); ++s) {
+    const StatementInfo& info = refs.statements[s];
+    number(info.offset), number(info.length), number(info.first_cte), number(info.cte_count);
+    out.append(info.kind).append(info.in_routine ? " routine" : "");
+    for (std::size_t i = 0; i < info.cte_count; ++i) {
+      const CteName& c = ctes != nullptr ? (*ctes)[s][i] : refs.ctes[info.first_cte + i];
+      out.append(" ").append(c.text).append("@");
+      number(c.offset);
+    }
+    out.append("\n");
+  }
+  for (const Diagnostic& d : refs.diagnostics) {
+    number(d.offset);
+    out.append(d.message).append("\n");
+  }
+  return out;
+}
+
 // The scanner's two ways through an expression: tokens passed in bulk, and
 // every token read and dispatched on its own.
 void ExpectSameWithTokensReadOneByOne(std::string_view script) {
@@ -642,36 +674,102 @@ void ExpectSameWithTokensReadOneByOne(std::string_view script) {
   refs::ScannerStacks bulk_stacks, stacks;
   refs::Scanner(script, bulk, bulk_stacks, true).Run();
   refs::Scanner(script, one_by_one, stacks, false).Run();
-  ASSERT_EQ(Describe(bulk), Describe(one_by_one)) << script;
-  ASSERT_EQ(bulk.references.size(), one_by_one.references.size());
-  for (std::size_t i = 0; i < bulk.references.size(); ++i) {
-    const Reference& a = bulk.references[i];
-    const Reference& b = one_by_one.references[i];
-    EXPECT_TRUE(a.statement == b.statement && a.depth == b.depth &&
-                a.form == b.form && a.offset == b.offset &&
-                a.length == b.length && a.alias.data() == b.alias.data() &&
-                a.alias.size() == b.alias.size())
-        << script << " reference " << i;
+  ASSERT_EQ(Everything(bulk), Everything(one_by_one)) << script;
+}
+
+// A sink that keeps all it is handed, as FindReferences' other forms do.
+struct Collected : ReferenceSink {
+  ScriptReferences all;
+  std::vector<std::vector<CteName>> ctes;  // by statement
+  std::size_t batches = 0;
+  void References(const Reference* refs, std::size_t count) override {
+    all.references.insert(all.references.end(), refs, refs + count);
+    ++batches;
   }
-  ASSERT_EQ(bulk.statements.size(), one_by_one.statements.size()) << script;
-  for (std::size_t i = 0; i < bulk.statements.size(); ++i) {
-    const StatementInfo& a = bulk.statements[i];
-    const StatementInfo& b = one_by_one.statements[i];
-    EXPECT_TRUE(a.offset == b.offset && a.length == b.length &&
-                a.kind == b.kind && a.first_cte == b.first_cte &&
-                a.cte_count == b.cte_count)
-        << script << " statement " << i;
+  void Statement(const StatementInfo& info, const CteName* names) override {
+    all.statements.push_back(info);
+    ctes.emplace_back(names, names + info.cte_count);
   }
-  ASSERT_EQ(bulk.ctes.size(), one_by_one.ctes.size()) << script;
-  for (std::size_t i = 0; i < bulk.ctes.size(); ++i) {
-    EXPECT_EQ(bulk.ctes[i].offset, one_by_one.ctes[i].offset) << script;
-    EXPECT_EQ(bulk.ctes[i].text, one_by_one.ctes[i].text) << script;
+  void Diagnostics(const Diagnostic* diagnostics, std::size_t count) override {
+    all.diagnostics.insert(all.diagnostics.end(), diagnostics, diagnostics + count);
   }
-  ASSERT_EQ(bulk.diagnostics.size(), one_by_one.diagnostics.size()) << script;
-  for (std::size_t i = 0; i < bulk.diagnostics.size(); ++i) {
-    EXPECT_EQ(bulk.diagnostics[i].offset, one_by_one.diagnostics[i].offset);
-    EXPECT_EQ(bulk.diagnostics[i].message, one_by_one.diagnostics[i].message);
+};
+
+// Results handed out as they become final are those held to the end: with
+// the limits of FindReferences, and with limits of one, which hand out
+// whatever may go after every token and let no statement be read again.
+void ExpectSameHandedOut(std::string_view script) {
+  Collected handed;
+  FindReferences(script, handed);
+  ASSERT_EQ(Everything(FindReferences(script)), Everything(handed.all, &handed.ctes))
+      << script;
+  const refs::Scanner::Limits tight{1, 1};
+  ScriptReferences held;
+  refs::ScannerStacks stacks;
+  refs::Scanner kept(script, held, stacks);
+  kept.SetLimits(tight);
+  kept.Run();
+  Collected eager;
+  ScriptReferences window;
+  refs::Scanner handing(script, window, stacks);
+  handing.SetLimits(tight);
+  handing.HandTo(eager);
+  handing.Run();
+  ASSERT_EQ(Everything(held), Everything(eager.all, &eager.ctes)) << script;
+}
+
+// Handed out as they become final, the results are those of the other
+// forms, whatever part of a statement may still change them: the targets
+// an end resolves, roles it decides, aliases and kinds that follow a name,
+// a CTE's one table, blocks that set their routine's length, statements
+// read again.
+TEST(References, HandedOutAsTheyBecomeFinal) {
+  std::string script_of_all;
+  for (const corpus::Statement& s : corpus::Read(SQLTABLES_CORPUS_DIR)) {
+    ExpectSameHandedOut(s.text);
+    script_of_all.append(s.text).append(";\n");
   }
+  ExpectSameHandedOut(script_of_all);
+  for (const char* script : {
+           "delete a from t as a join u on 1; delete t, u from t join u",
+           "update x set a = 1 from t x, u where 1; update a join b set a.c = 1",
+           "update a, b, c set b.x = 1",
+           "with c as (select * from t) update c set a = 1",
+           "create table n as select * from t; create table m (a int)",
+           "alter table t add c int as select 1",
+           "copy t from stdin; copy t to 'f'",
+           "select * from f(1) x, g with (nolock) y, h (a, b) z",
+           "create procedure p as begin select * from t; update u set a = 1; end; select 1",
+           "create function f() returns int as $$ select * from t $$ language sql; select * from u",
+           "unload ('select * from t') to 's3://b/'; select * from u",
+           "select 'a\\'; select * from b; select 'c\\'",
+           "insert into a values ('O\\'Neil'); insert into b values ('x",
+           "select * from t where x in (select * from (u",
+           "merge into t using s on 1 when matched then update set a = 1",
+       }) {
+    ExpectSameHandedOut(script);
+  }
+  // A block opened where no statement of its own ends.
+  ExpectSameHandedOut(std::string_view("x,\nn create function \0 begin * \xffnet u`", 40));
+}
+
+// A statement of any length holds only what may still change: a FROM list
+// of 300,000 items goes out as it is read, and of its items only the few
+// that a later name may refer to are kept.
+TEST(References, LongStatementsHeldInPart) {
+  std::string from_list = "select * from t0";
+  for (int i = 1; i < 300000; ++i) from_list += ", t" + std::to_string(i % 977);
+  Collected handed;
+  ScriptReferences window;
+  refs::ScannerStacks stacks;
+  refs::Scanner scanner(from_list, window, stacks);
+  scanner.HandTo(handed);
+  scanner.Run();
+  EXPECT_EQ(handed.all.references.size(), 300000u);
+  EXPECT_GT(handed.batches, 10u);
+  EXPECT_LT(window.references.capacity(), 150000u);
+  EXPECT_LT(stacks.items.capacity(), 4096u);
+  EXPECT_EQ(Everything(FindReferences(from_list)), Everything(handed.all, &handed.ctes));
 }
 
 // The bulk pass reads its bytes in blocks with the vectors of each form of

@@ -26,6 +26,38 @@ void FindReferences(std::string_view script, ScriptReferences& out,
   stacks.ReleaseLarge();
 }
 
+void FindReferences(std::string_view script, ReferenceSink& sink) {
+  // The results not yet handed out, and the stacks, kept on each thread
+  // as above; a sink that reads another script meanwhile gets its own.
+  thread_local ScriptReferences kept_window;
+  thread_local refs::ScannerStacks kept_stacks;
+  thread_local bool in_use = false;
+  ScriptReferences own_window;
+  refs::ScannerStacks own_stacks;
+  const bool nested = in_use;
+  ScriptReferences& window = nested ? own_window : kept_window;
+  refs::ScannerStacks& stacks = nested ? own_stacks : kept_stacks;
+  in_use = true;
+  struct Release {
+    bool nested;
+    bool& in_use;
+    ~Release() {
+      if (!nested) in_use = false;
+    }
+  } release{nested, in_use};
+  window.references.clear();
+  window.statements.clear();
+  window.ctes.clear();
+  window.diagnostics.clear();
+  refs::Scanner scanner(script, window, stacks);
+  scanner.HandTo(sink);
+  scanner.Run();
+  stacks.ReleaseLarge();
+  // A statement of a large script may have held many at once.
+  if (window.references.capacity() > 4096) ScriptReferences().references.swap(window.references);
+  if (window.diagnostics.capacity() > 4096) ScriptReferences().diagnostics.swap(window.diagnostics);
+}
+
 ScriptReferences FindReferences(std::string_view script) {
   ScriptReferences out;
   FindReferences(script, out);

@@ -99,6 +99,33 @@ using ContinueReading = bool (*)(void* context, const ScriptReferences& so_far);
 void FindReferences(std::string_view script, ScriptReferences& out,
                     ContinueReading keep_going, void* context);
 
+// Takes a script's results as the reading makes them final, so that a
+// caller need not hold them all: a script of any size then costs what the
+// reading keeps to decide (a few bytes a byte at most) rather than what
+// it finds. Each kind comes in the order FindReferences gives it, in
+// batches; a statement comes once it has ended, with its CTEs. Indices
+// (Reference::statement, StatementInfo::first_cte) count from the start of
+// the script, as in ScriptReferences. What a call hands over is valid for
+// that call only.
+class ReferenceSink {
+ public:
+  virtual ~ReferenceSink() = default;
+  virtual void References(const Reference* refs, std::size_t count) = 0;
+  // `ctes` holds the statement's info.cte_count CTEs.
+  virtual void Statement(const StatementInfo& info, const CteName* ctes) = 0;
+  virtual void Diagnostics(const Diagnostic* diagnostics, std::size_t count) = 0;
+  // Asked after each statement of the script itself, as ContinueReading
+  // is: false stops the reading there.
+  virtual bool KeepGoing() { return true; }
+};
+
+// Hands the results of `script` to `sink` as they become final: the same
+// references, statements and diagnostics, in the same order, as the forms
+// above give. Results are held only while the reading may still change
+// them: the statement they stand in (up to 65,536 references or
+// diagnostics of it), the body of a CTE, the items a later name may refer to.
+void FindReferences(std::string_view script, ReferenceSink& sink);
+
 // "read", "write", "ddl"; "table", "cte", ...; "from", "join", ...
 std::string_view RoleName(RefRole role);
 std::string_view KindName(RefKind kind);

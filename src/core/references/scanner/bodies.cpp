@@ -74,8 +74,10 @@ bool Scanner::OnRoutineKeyword(const Token& t) {
 void Scanner::OpenRoutineBlock(const Token& t) {
   const bool trigger = Cur().trigger;
   const auto owner = static_cast<std::int32_t>(Cur().index);
-  FinishStatement(t.begin);
+  // Opened first, so that the statement is held until the block's END
+  // gives its length.
   blocks_.push_back({true, trigger, owner});
+  FinishStatement(t.begin);
 }
 
 void Scanner::EnterBody(std::size_t begin, std::size_t end, std::size_t resume,

@@ -27,7 +27,7 @@ void Scanner::CreateHead() {
       s.head = Kw::kNone;
       const Token head = Take();
       DispatchHead(head);
-      out_.statements[s.index].kind = KeywordLowerName(Kw::CREATE);
+      StatementAt(s.index).kind = KeywordLowerName(Kw::CREATE);
       return;
     }
     if (p.Is(Kw::TABLE) || p.Is(Kw::VIEW)) {
@@ -386,7 +386,7 @@ bool Scanner::OnAlterKeyword(const Token& t) {
         Take();
         AddTarget(RefRole::kRead, RefClause::kOther, false);
         if (s.alter_target >= 0) {
-          out_.references[s.alter_target].role = RefRole::kWrite;
+          RefAt(s.alter_target).role = RefRole::kWrite;
         }
         return true;
       }
@@ -396,7 +396,7 @@ bool Scanner::OnAlterKeyword(const Token& t) {
         Take();
         AddTarget(RefRole::kRead, RefClause::kOther, false);
         if (s.alter_target >= 0) {
-          out_.references[s.alter_target].role = RefRole::kWrite;
+          RefAt(s.alter_target).role = RefRole::kWrite;
         }
       }
       return true;
@@ -415,7 +415,7 @@ bool Scanner::OnAlterKeyword(const Token& t) {
       if (!IsWord(prev_, "APPEND")) return false;
       AddTarget(RefRole::kRead, RefClause::kOther, false);
       if (s.alter_target >= 0) {
-        out_.references[s.alter_target].role = RefRole::kWrite;
+        RefAt(s.alter_target).role = RefRole::kWrite;
       }
       return true;
     case Kw::AS:

@@ -12,7 +12,7 @@ namespace sqltables::refs {
 void Scanner::InsertHead() {
   Stmt& s = Cur();
   s.kind = StmtKind::kInsert;
-  if (s.from_first) out_.statements[s.index].kind = KeywordLowerName(Kw::INSERT);
+  if (s.from_first) StatementAt(s.index).kind = KeywordLowerName(Kw::INSERT);
   SkipWords({"LOW_PRIORITY", "DELAYED", "HIGH_PRIORITY", "IGNORE", "OR",
              "REPLACE", "ABORT", "ROLLBACK", "FAIL", "OVERWRITE", "INTO",
              "TABLE"});
@@ -78,8 +78,8 @@ void Scanner::DeleteHead() {
     if (Peek().Is(Kw::AS)) Take();
     if (AtNameStart(Peek()) && !(KeywordFlags(Peek().keyword) & kStarts)) {
       const Token alias = Take();
-      out_.references[ref].alias = Text(alias);
-      out_.references[ref].has_alias = true;
+      RefAt(ref).alias = Text(alias);
+      RefAt(ref).has_alias = true;
     }
     if (!Peek().IsPunct(',')) break;
     Take();
@@ -99,8 +99,8 @@ void Scanner::MergeHead() {
     if (Peek().Is(Kw::AS)) Take();
     if (AtNameStart(Peek())) {
       const Token alias = Take();
-      out_.references[ref].alias = Text(alias);
-      out_.references[ref].has_alias = true;
+      RefAt(ref).alias = Text(alias);
+      RefAt(ref).has_alias = true;
     }
   }
   Top().clause = RefClause::kOther;
@@ -181,7 +181,7 @@ bool Scanner::OnCopyKeyword(const Token& t) {
       return true;
     }
     if (s.copy_target >= 0) {
-      out_.references[s.copy_target].role = RefRole::kWrite;
+      RefAt(s.copy_target).role = RefRole::kWrite;
     }
     if (!CopyStream(RefRole::kRead, RefClause::kFrom)) {
       AddTarget(RefRole::kRead, RefClause::kFrom, false);

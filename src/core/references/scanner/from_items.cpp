@@ -156,7 +156,7 @@ void Scanner::SetAlias(const Token& alias) {
   Item& item = items_.back();
   item.alias = Text(alias);
   if (item.ref >= 0) {
-    Reference& r = out_.references[item.ref];
+    Reference& r = RefAt(item.ref);
     r.alias = item.alias;
     r.has_alias = true;
   }

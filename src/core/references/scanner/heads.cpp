@@ -14,7 +14,7 @@ void Scanner::SetKind(Kw head) {
   Stmt& s = Cur();
   if (s.head != Kw::kNone) return;
   s.head = head;
-  out_.statements[s.index].kind =
+  StatementAt(s.index).kind =
       head == Kw::kNone ? std::string_view("other") : KeywordLowerName(head);
 }
 
@@ -49,7 +49,7 @@ void Scanner::DispatchHead(const Token& t) {
     case Kw::FROM:
       s.kind = StmtKind::kQuery;
       s.from_first = true;
-      out_.statements[s.index].kind = KeywordLowerName(Kw::SELECT);
+      StatementAt(s.index).kind = KeywordLowerName(Kw::SELECT);
       f.clause = RefClause::kFrom;
       f.mode = Mode::kItem;
       return;
@@ -376,7 +376,7 @@ void Scanner::ExplainHead() {
   s.head = Kw::kNone;
   const Token t = Take();
   DispatchHead(t);
-  out_.statements[s.index].kind = KeywordLowerName(Kw::EXPLAIN);
+  StatementAt(s.index).kind = KeywordLowerName(Kw::EXPLAIN);
 }
 
 void Scanner::OnStatementKeyword(const Token& t, bool& handled) {

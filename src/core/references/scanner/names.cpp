@@ -189,15 +189,14 @@ std::int32_t Scanner::AddRef(const NameSpan& n, RefRole role, RefKind kind,
   r.length = n.end - n.begin;
   r.text = Slice(n);
   out_.references.push_back(r);
-  return static_cast<std::int32_t>(out_.references.size() - 1);
+  return static_cast<std::int32_t>(RefEnd() - 1);
 }
 
 // A FROM item: a reference, and an item that later names may refer to.
 void Scanner::AddItemRef(const NameSpan& n, RefKind kind) {
   Frame& f = Top();
   const std::int32_t ref = AddRef(n, RefRole::kRead, kind, ClauseHere());
-  items_.push_back({{}, n.last, ref, f.stmt_level,
-                    f.stmt_level && Cur().update_list});
+  PushItem({{}, n.last, ref, f.stmt_level, f.stmt_level && Cur().update_list});
   last_item_end_ = n.end;
   f.mode = Mode::kAfterItem;
 }

@@ -45,7 +45,7 @@ void Scanner::Push(FrameKind kind, std::size_t open) {
   f.stmt_level = parent.stmt_level && kind == FrameKind::kGroup;
   f.cte_mark = static_cast<std::uint32_t>(visible_.size());
   f.item_mark = static_cast<std::uint32_t>(items_.size());
-  f.ref_mark = static_cast<std::uint32_t>(out_.references.size());
+  f.ref_mark = static_cast<std::uint32_t>(RefEnd());
   frames_.push_back(f);
 }
 
@@ -78,18 +78,17 @@ void Scanner::Pop() {
   }
   visible_.resize(std::min<std::size_t>(visible_.size(), f.cte_mark));
   if (f.kind == FrameKind::kQuery) items_.resize(f.item_mark);
-  auto& refs = out_.references;
   if (f.hint_check && f.item_ref >= 0 &&
-      static_cast<std::size_t>(f.item_ref) < refs.size() &&
+      static_cast<std::size_t>(f.item_ref) < RefEnd() &&
       !(f.hints_only && f.saw_hint)) {
-    refs[f.item_ref].kind = RefKind::kFunction;
+    RefAt(f.item_ref).kind = RefKind::kFunction;
   }
   Frame& parent = Top();
   if (f.cte_def >= 0) {
     // The one table a CTE's body reads, for SQL Server's updatable CTEs.
     std::int32_t single = -1;
-    for (std::size_t i = f.ref_mark; i < refs.size(); ++i) {
-      if (refs[i].kind != RefKind::kTable) continue;
+    for (std::size_t i = f.ref_mark; i < RefEnd(); ++i) {
+      if (RefAt(i).kind != RefKind::kTable) continue;
       if (single >= 0) {
         single = -2;
         break;
@@ -102,7 +101,7 @@ void Scanner::Pop() {
   }
   if (f.item_paren) {
     parent.mode = Mode::kAfterItem;
-    items_.push_back({{}, {}, -1, parent.stmt_level, false});
+    PushItem({{}, {}, -1, parent.stmt_level, false});
     last_item_end_ = std::string_view::npos;
   }
 }
@@ -231,7 +230,7 @@ bool Scanner::JoinsRun(const Token& t, bool own_query) {
       f.item_paren || f.cte_def >= 0 || f.mode != Mode::kNone || f.cases != 0 ||
       f.repeats == UINT32_MAX || !prev_.IsPunct('(') ||
       prev_.begin != f.Open() || t.begin != prev_.end ||
-      f.ref_mark != out_.references.size() || f.item_mark != items_.size() ||
+      f.ref_mark != RefEnd() || f.item_mark != items_.size() ||
       f.cte_mark != visible_.size()) {
     return false;
   }

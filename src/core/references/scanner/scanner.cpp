@@ -71,8 +71,9 @@ void Scanner::Run() {
       continue;
     }
     quiet_ = false;
+    MaybeHandOut();
     const bool open = stmts_.size() > (bodies_.empty() ? 0 : bodies_.back().stmt_mark);
-    if (restart_pending_ && open) {
+    if (restart_pending_ && open && !Committed(Cur())) {
       Restart();
       continue;
     }
@@ -119,8 +120,8 @@ void Scanner::Run() {
       if (open) FinishStatement(end);
       const std::int32_t owner_index = blocks_.back().owner;
       if (owner_index >= 0 && !stopped_ &&
-          static_cast<std::size_t>(owner_index) < out_.statements.size()) {
-        StatementInfo& owner = out_.statements[owner_index];
+          static_cast<std::size_t>(owner_index) < StatementEnd()) {
+        StatementInfo& owner = StatementAt(owner_index);
         owner.length = t.end - owner.offset;
       }
       blocks_.pop_back();
@@ -156,11 +157,14 @@ void Scanner::Run() {
   }
   // Stopped on the caller's word (StopIfAsked): what came after it goes.
   if (stopped_) {
-    out_.references.resize(stop_references_);
-    out_.statements.resize(stop_statements_);
-    out_.ctes.resize(stop_ctes_);
-    out_.diagnostics.resize(stop_diagnostics_);
+    out_.references.resize(stop_references_ - ref_base_);
+    out_.statements.resize(stop_statements_ - stmt_base_);
+    out_.ctes.resize(stop_ctes_ - cte_base_);
+    out_.diagnostics.resize(stop_diagnostics_ - diag_base_);
   }
+  // At the end all is final, blocks left open included.
+  blocks_.clear();
+  if (sink_ != nullptr && !stopped_) HandOut();
 }
 
 // What may pass unread from here on while nothing changes. On the own

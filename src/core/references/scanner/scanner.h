@@ -58,6 +58,24 @@ class Scanner {
     keep_going_context_ = context;
   }
 
+  // Hands the results to `sink` as they become final (hand_out.cpp),
+  // rather than keeping them all in `out`, which then holds only those
+  // not yet handed out.
+  void HandTo(ReferenceSink& sink);
+
+  // When results may go out: a statement with `commit` references or
+  // diagnostics is no longer read again with backslash escapes (Restart),
+  // so that what it found is final; what is held is looked at after every
+  // `check` more. The same results either way; smaller limits for tests.
+  struct Limits {
+    std::size_t commit = std::size_t{1} << 16;
+    std::size_t check = 4096;
+  };
+  void SetLimits(const Limits& limits) {
+    limits_ = limits;
+    next_check_ = limits.check;
+  }
+
   // The bytes the tokens spanned, re-reads included (see Lexer::BytesRead).
   std::size_t BytesRead() const { return lexer_.BytesRead(); }
 
@@ -197,6 +215,33 @@ class Scanner {
   std::vector<Body>& bodies_;
   std::string_view delimiter_;
   bool pass_quiet_ = true;
+
+  // Results by their index in the script, however many went out.
+  Reference& RefAt(std::size_t i);
+  std::size_t RefEnd() const { return ref_base_ + out_.references.size(); }
+  std::size_t DiagEnd() const { return diag_base_ + out_.diagnostics.size(); }
+  std::size_t StatementEnd() const { return stmt_base_ + out_.statements.size(); }
+  std::size_t CteEnd() const { return cte_base_ + out_.ctes.size(); }
+  StatementInfo& StatementAt(std::size_t i) { return out_.statements[i - stmt_base_]; }
+
+  // Handing out (hand_out.cpp).
+  bool Committed(const Stmt& s) const;
+  void PushItem(const Item& item);
+  void MaybeHandOut() {
+    if (sink_ != nullptr &&
+        out_.references.size() + out_.diagnostics.size() >= next_check_) {
+      HandOut();
+    }
+  }
+  void HandOut();
+  std::size_t FinalReferences() const;
+  std::size_t FinalDiagnostics() const;
+  std::size_t FinalStatements() const;
+  ReferenceSink* sink_ = nullptr;
+  Limits limits_;
+  std::size_t next_check_ = Limits().check;
+  std::size_t ref_base_ = 0, diag_base_ = 0, stmt_base_ = 0, cte_base_ = 0;
+  Reference lost_;  // what RefAt gives for a reference already handed out
 
   // Stopping on the caller's word (StopWhen): the sizes of the results when
   // it came, to which they are cut once the reading has run out.

@@ -43,11 +43,11 @@ void Scanner::SetDelimiterLine(const Token& t) {
 
 void Scanner::StartStatement(const Token& t) {
   Stmt s;
-  s.index = static_cast<std::uint32_t>(out_.statements.size());
+  s.index = static_cast<std::uint32_t>(StatementEnd());
   s.begin = t.begin;
-  s.ref_mark = static_cast<std::uint32_t>(out_.references.size());
-  s.diag_mark = static_cast<std::uint32_t>(out_.diagnostics.size());
-  s.cte_mark = static_cast<std::uint32_t>(out_.ctes.size());
+  s.ref_mark = static_cast<std::uint32_t>(RefEnd());
+  s.diag_mark = static_cast<std::uint32_t>(DiagEnd());
+  s.cte_mark = static_cast<std::uint32_t>(CteEnd());
   s.item_mark = static_cast<std::uint32_t>(items_.size());
   s.visible_mark = static_cast<std::uint32_t>(visible_.size());
   s.target_mark = static_cast<std::uint32_t>(targets_.size());
@@ -79,7 +79,7 @@ void Scanner::StartStatement(const Token& t) {
 
   StatementInfo info;
   info.offset = t.begin;
-  info.first_cte = out_.ctes.size();
+  info.first_cte = CteEnd();
   info.in_routine = routine;
   out_.statements.push_back(info);
 }
@@ -89,18 +89,19 @@ void Scanner::FinishStatement(std::size_t end) {
   while (frames_.size() > s.frame + 1) {
     Diagnose(frames_.back().Open(), "unclosed parenthesis");
     Pop();
+    // Millions of parentheses may be left open.
+    MaybeHandOut();
   }
   ResolveTargets();
-  auto& refs = out_.references;
   if (s.create_target >= 0) {
-    refs[s.create_target].role = s.has_query ? RefRole::kWrite : RefRole::kDdl;
+    RefAt(s.create_target).role = s.has_query ? RefRole::kWrite : RefRole::kDdl;
   }
   if (s.alter_target >= 0 && s.has_query) {
-    refs[s.alter_target].role = RefRole::kWrite;
+    RefAt(s.alter_target).role = RefRole::kWrite;
   }
-  StatementInfo& info = out_.statements[s.index];
+  StatementInfo& info = StatementAt(s.index);
   info.length = end > info.offset ? end - info.offset : 0;
-  info.cte_count = out_.ctes.size() - info.first_cte;
+  info.cte_count = CteEnd() - info.first_cte;
   if (s.has_body && s.body_language_ok && bodies_.size() < kMaxBodyDepth) {
     pending_body_ = true;
     pending_begin_ = s.body_begin;
@@ -114,6 +115,7 @@ void Scanner::FinishStatement(std::size_t end) {
   targets_.resize(s.target_mark);
   qualifiers_.resize(s.qualifier_mark);
   stmts_.pop_back();
+  if (sink_ != nullptr && stmts_.empty()) HandOut();
   // A routine's body belongs to its statement: the caller is told once
   // the body is read too (LeaveBody).
   if (keep_going_ != nullptr && stmts_.empty() && bodies_.empty() && !pending_body_) {
@@ -128,10 +130,10 @@ void Scanner::FinishStatement(std::size_t end) {
 void Scanner::StopIfAsked() {
   if (stopped_ || keep_going_(keep_going_context_, out_)) return;
   stopped_ = true;
-  stop_references_ = out_.references.size();
-  stop_statements_ = out_.statements.size();
-  stop_ctes_ = out_.ctes.size();
-  stop_diagnostics_ = out_.diagnostics.size();
+  stop_references_ = RefEnd();
+  stop_statements_ = StatementEnd();
+  stop_ctes_ = CteEnd();
+  stop_diagnostics_ = DiagEnd();
   pending_body_ = false;
   Unread();
   lexer_.Seek(lexer_.Limit(), lexer_.Limit());
@@ -147,11 +149,11 @@ void Scanner::Restart() {
   visible_.resize(s.visible_mark);
   targets_.resize(s.target_mark);
   qualifiers_.resize(s.qualifier_mark);
-  out_.references.resize(s.ref_mark);
-  out_.diagnostics.resize(s.diag_mark);
-  out_.ctes.resize(s.cte_mark);
+  out_.references.resize(s.ref_mark - ref_base_);
+  out_.diagnostics.resize(s.diag_mark - diag_base_);
+  out_.ctes.resize(s.cte_mark - cte_base_);
   cte_defs_.resize(s.cte_mark);
-  out_.statements.resize(s.index);
+  out_.statements.resize(s.index - stmt_base_);
   stmts_.pop_back();
   Unread();
   lexer_.Seek(s.begin, lexer_.Limit());
@@ -219,23 +221,22 @@ bool Scanner::EndsBefore(const Token& t) {
 // the one table its body reads.
 void Scanner::ResolveTargets() {
   Stmt& s = Cur();
-  auto& refs = out_.references;
   if (s.kind == StmtKind::kUpdate) ResolveUpdateList();
   std::vector<std::int32_t>& drop = dropped_;
   drop.clear();
   const std::size_t targets = std::min(targets_.size(), s.target_mark + kLookBack);
   for (std::size_t i = s.target_mark; i < targets; ++i) {
     const std::int32_t t = targets_[i];
-    const Reference target = refs[t];
+    const Reference target = RefAt(t);
     if (target.kind == RefKind::kCte) {
       const std::int32_t def = FindCte(target.text);
       if (def >= 0 && cte_defs_[def].single_table >= 0) {
-        Reference table = refs[cte_defs_[def].single_table];
+        Reference table = RefAt(cte_defs_[def].single_table);
         table.role = RefRole::kWrite;
         table.statement = target.statement;
         table.clause = target.clause;
         table.depth = target.depth;
-        refs.push_back(table);
+        out_.references.push_back(table);
         Diagnose(target.offset,
                  "a CTE is written: the table its body reads is written");
       }
@@ -249,19 +250,21 @@ void Scanner::ResolveTargets() {
       if (!item.stmt_level || item.ref == t) continue;
       const bool by_alias = !item.alias.empty() && SameIdent(item.alias, target.text);
       const bool by_name = item.alias.empty() && item.ref >= 0 &&
-                           SameIdent(refs[item.ref].text, target.text);
+                           SameIdent(RefAt(item.ref).text, target.text);
       if (!by_alias && !by_name) continue;
-      if (item.ref >= 0) refs[item.ref].role = RefRole::kWrite;
+      if (item.ref >= 0) RefAt(item.ref).role = RefRole::kWrite;
       drop.push_back(t);
       break;
     }
   }
   if (drop.empty()) return;
+  // The targets found among the items go: the items stand for them.
   std::sort(drop.begin(), drop.end());
-  std::size_t w = drop.front();
+  auto& refs = out_.references;
+  std::size_t w = drop.front() - ref_base_;
   std::size_t d = 0;
-  for (std::size_t r = drop.front(); r < refs.size(); ++r) {
-    if (d < drop.size() && static_cast<std::size_t>(drop[d]) == r) {
+  for (std::size_t r = w; r < refs.size(); ++r) {
+    if (d < drop.size() && static_cast<std::size_t>(drop[d]) - ref_base_ == r) {
       ++d;
       continue;
     }
@@ -275,7 +278,6 @@ void Scanner::ResolveTargets() {
 // target.
 void Scanner::ResolveUpdateList() {
   Stmt& s = Cur();
-  auto& refs = out_.references;
   std::size_t count = 0;
   std::size_t first = 0;
   for (std::size_t j = s.item_mark; j < items_.size(); ++j) {
@@ -286,7 +288,7 @@ void Scanner::ResolveUpdateList() {
   if (count == 1) {
     const Item& item = items_[first];
     if (item.ref < 0) return;
-    refs[item.ref].role = RefRole::kWrite;
+    RefAt(item.ref).role = RefRole::kWrite;
     items_[first].stmt_level = false;  // a target, not a FROM item
     targets_.push_back(item.ref);
     return;
@@ -299,13 +301,13 @@ void Scanner::ResolveUpdateList() {
     const std::string_view name = item.alias.empty() ? item.last : item.alias;
     for (std::size_t q = s.qualifier_mark; q < qualifiers_.size(); ++q) {
       if (SameIdent(qualifiers_[q], name)) {
-        refs[item.ref].role = RefRole::kWrite;
+        RefAt(item.ref).role = RefRole::kWrite;
         any = true;
         break;
       }
     }
   }
-  if (!any && items_[first].ref >= 0) refs[items_[first].ref].role = RefRole::kWrite;
+  if (!any && items_[first].ref >= 0) RefAt(items_[first].ref).role = RefRole::kWrite;
 }
 
 }  // namespace sqltables::refs
