@@ -327,16 +327,6 @@ void QualifiedValue(JsonLine& line, const QualifiedNames& q,
   }
 }
 
-// A default in force: a string, or null.
-void DefaultValue(JsonLine& line, const QualifiedNames& q,
-                  QualifiedNames::Span span, bool present) {
-  if (present) {
-    line.Str(q.View(span));
-  } else {
-    line.Fixed("null");
-  }
-}
-
 // One reference. The fixed pieces around its name and alias are written
 // after one check of room each; so is the name, when it is plain ASCII,
 // the common case.
@@ -375,7 +365,223 @@ void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r,
   line.Fixed("}");
 }
 
+// One statement: its place, kind, CTEs (`ctes`, info.cte_count of them)
+// and the defaults in force at it.
+void StatementObject(JsonLine& line, const StatementInfo& info, const CteName* ctes,
+                     const std::string_view* database, const std::string_view* schema) {
+  line.Fixed("{\"offset\":");
+  line.Number(info.offset);
+  line.Fixed(",\"length\":");
+  line.Number(info.length);
+  line.Fixed(",\"kind\":");
+  line.Str(info.kind);
+  line.Fixed(",\"ctes\":[");
+  for (std::size_t i = 0; i < info.cte_count; ++i) {
+    line.Comma(i != 0);
+    line.Fixed("{\"name\":");
+    line.Str(ctes[i].text);
+    line.Fixed(",\"offset\":");
+    line.Number(ctes[i].offset);
+    line.Fixed("}");
+  }
+  line.Fixed("],\"database\":");
+  if (database != nullptr) {
+    line.Str(*database);
+  } else {
+    line.Fixed("null");
+  }
+  line.Fixed(",\"schema\":");
+  if (schema != nullptr) {
+    line.Str(*schema);
+  } else {
+    line.Fixed("null");
+  }
+  line.Fixed("}");
+}
+
+void DiagnosticObject(JsonLine& line, const Diagnostic& d) {
+  line.Fixed("{\"offset\":");
+  line.Number(d.offset);
+  line.Fixed(",\"message\":");
+  line.Str(d.message);
+  line.Fixed("}");
+}
+
+void InputValue(JsonLine& line, const InputName& input) {
+  line.Fixed("{\"input\":");
+  line.Str(input.path);
+  if (input.record >= 0) {
+    line.Fixed(",\"record\":");
+    line.Number(static_cast<std::uint64_t>(input.record));
+  }
+}
+
+// The distinct lines of --all, in order of first appearance.
+class ReferenceLines {
+ public:
+  explicit ReferenceLines(std::string& out) : out_(out) {}
+  // A table's line, with the name as written or, given, qualified.
+  void Add(const Reference& r, const QualifiedNames* qualified,
+           const QualifiedNames::Name* name) {
+    if (r.kind != RefKind::kTable) return;
+    line_.assign(RoleName(r.role));
+    line_.push_back('\t');
+    if (qualified != nullptr) {
+      AppendQualifiedName(*qualified, *name, line_);
+    } else {
+      AppendDisplayName(r, line_);
+    }
+    line_.push_back('\n');
+    if (seen_.insert(line_).second) out_.append(line_);
+  }
+
+ private:
+  std::string& out_;
+  std::unordered_set<std::string> seen_;
+  std::string line_;
+};
+
+// The statements of a script as FindReferences hands them out: kept (all
+// the qualifier needs to follow the session), and told to `each`.
+template <typename Each>
+struct StatementsSink : ReferenceSink {
+  explicit StatementsSink(Each each) : each(each) {}
+  void References(const Reference*, std::size_t) override {}
+  void Statement(const StatementInfo& info, const CteName* ctes) override {
+    each(info, ctes);
+  }
+  void Diagnostics(const Diagnostic*, std::size_t) override {}
+  Each each;
+};
+
+template <typename Each>
+struct ReferencesSink : ReferenceSink {
+  explicit ReferencesSink(Each each) : each(each) {}
+  void References(const Reference* refs, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) each(refs[i]);
+  }
+  void Statement(const StatementInfo&, const CteName*) override {}
+  void Diagnostics(const Diagnostic*, std::size_t) override {}
+  Each each;
+};
+
+// Tells `qualifier` the statements up to that of `ref`, the last told
+// being `told` (-1 before the first).
+void MoveTo(NameQualifier& qualifier, const std::vector<StatementInfo>& statements,
+            const Reference& ref, long& told) {
+  while (told + 1 < static_cast<long>(statements.size()) &&
+         told < static_cast<long>(ref.statement)) {
+    qualifier.Statement(statements[static_cast<std::size_t>(++told)]);
+  }
+}
+
+// The statements of `script`, read once through a sink.
+std::vector<StatementInfo> StatementsOf(std::string_view script) {
+  std::vector<StatementInfo> statements;
+  auto keep = [&statements](const StatementInfo& info, const CteName*) {
+    statements.push_back(info);
+  };
+  StatementsSink<decltype(keep)> sink(keep);
+  FindReferences(script, sink);
+  return statements;
+}
+
 }  // namespace
+
+void AppendReferenceLinesHandedOut(std::string_view script, const NameOptions* qualify,
+                                   std::string& out) {
+  ReferenceLines lines(out);
+  if (qualify == nullptr) {
+    auto add = [&lines](const Reference& r) { lines.Add(r, nullptr, nullptr); };
+    ReferencesSink<decltype(add)> sink(add);
+    FindReferences(script, sink);
+    return;
+  }
+  const std::vector<StatementInfo> statements = StatementsOf(script);
+  NameQualifier qualifier(script, *qualify);
+  long told = -1;
+  auto add = [&](const Reference& r) {
+    if (r.kind != RefKind::kTable) return;
+    MoveTo(qualifier, statements, r, told);
+    const QualifiedNames& names = qualifier.Qualify(r);
+    lines.Add(r, &names, &names.names[0]);
+  };
+  ReferencesSink<decltype(add)> sink(add);
+  FindReferences(script, sink);
+}
+
+void WriteReferencesJson(std::string_view script, const InputName& input,
+                         const NameOptions& options, JsonSink sink) {
+  std::string out;
+  StringAppender stream(out, 1 << 16, sink);
+  JsonLine line(stream);
+  InputValue(line, input);
+
+  // The statements, with the defaults in force at each; kept, as the
+  // qualifier of the references needs them.
+  line.Fixed(",\"statements\":[");
+  std::vector<StatementInfo> statements;
+  {
+    NameQualifier session(script, options);
+    auto each = [&](const StatementInfo& info, const CteName* ctes) {
+      session.Statement(info);
+      std::string_view database, schema;
+      const bool has_database = session.Database(database);
+      const bool has_schema = session.Schema(schema);
+      line.Comma(!statements.empty());
+      StatementObject(line, info, ctes, has_database ? &database : nullptr,
+                      has_schema ? &schema : nullptr);
+      statements.push_back(info);
+    };
+    StatementsSink<decltype(each)> found(each);
+    FindReferences(script, found);
+  }
+
+  line.Fixed("],\"references\":[");
+  {
+    NameQualifier qualifier(script, options);
+    long told = -1;
+    bool first = true;
+    const QualifiedNames::Name none;
+    auto each = [&](const Reference& r) {
+      line.Comma(!first);
+      first = false;
+      if (r.kind != RefKind::kTable) {
+        ReferenceObject(line, stream, r, QualifiedNames(), none);
+        return;
+      }
+      MoveTo(qualifier, statements, r, told);
+      const QualifiedNames& names = qualifier.Qualify(r);
+      ReferenceObject(line, stream, r, names, names.names[0]);
+    };
+    ReferencesSink<decltype(each)> found(each);
+    FindReferences(script, found);
+  }
+
+  line.Fixed("],\"diagnostics\":[");
+  {
+    bool first = true;
+    struct DiagnosticsSink : ReferenceSink {
+      void References(const Reference*, std::size_t) override {}
+      void Statement(const StatementInfo&, const CteName*) override {}
+      void Diagnostics(const Diagnostic* d, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) {
+          line->Comma(!*first);
+          *first = false;
+          DiagnosticObject(*line, d[i]);
+        }
+      }
+      JsonLine* line;
+      bool* first;
+    } found;
+    found.line = &line;
+    found.first = &first;
+    FindReferences(script, found);
+  }
+  line.Fixed("]}\n");
+  stream.Finish();
+  sink(out);
+}
 
 void AppendValidUtf8(std::string_view bytes, std::string& out) {
   std::size_t i = 0;
@@ -393,20 +599,10 @@ void AppendValidUtf8(std::string_view bytes, std::string& out) {
 
 void AppendReferenceLines(const ScriptReferences& refs,
                           const QualifiedNames* qualified, std::string& out) {
-  std::unordered_set<std::string> seen;
-  std::string line;
+  ReferenceLines lines(out);
   for (std::size_t i = 0; i < refs.references.size(); ++i) {
-    const Reference& r = refs.references[i];
-    if (r.kind != RefKind::kTable) continue;
-    line.assign(RoleName(r.role));
-    line.push_back('\t');
-    if (qualified != nullptr) {
-      AppendQualifiedName(*qualified, qualified->names[i], line);
-    } else {
-      AppendDisplayName(r, line);
-    }
-    line.push_back('\n');
-    if (seen.insert(line).second) out.append(line);
+    lines.Add(refs.references[i], qualified,
+              qualified != nullptr ? &qualified->names[i] : nullptr);
   }
 }
 
@@ -421,38 +617,18 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
                             64 * refs.diagnostics.size(),
                         sink);
   JsonLine line(stream);
-  line.Fixed("{\"input\":");
-  line.Str(input.path);
-  if (input.record >= 0) {
-    line.Fixed(",\"record\":");
-    line.Number(static_cast<std::uint64_t>(input.record));
-  }
+  InputValue(line, input);
 
   line.Fixed(",\"statements\":[");
   for (std::size_t s = 0; s < refs.statements.size(); ++s) {
     const StatementInfo& info = refs.statements[s];
-    line.Comma(s != 0);
-    line.Fixed("{\"offset\":");
-    line.Number(info.offset);
-    line.Fixed(",\"length\":");
-    line.Number(info.length);
-    line.Fixed(",\"kind\":");
-    line.Str(info.kind);
-    line.Fixed(",\"ctes\":[");
-    for (std::size_t i = info.first_cte; i < info.first_cte + info.cte_count; ++i) {
-      line.Comma(i != info.first_cte);
-      line.Fixed("{\"name\":");
-      line.Str(refs.ctes[i].text);
-      line.Fixed(",\"offset\":");
-      line.Number(refs.ctes[i].offset);
-      line.Fixed("}");
-    }
     const QualifiedNames::Defaults& d = qualified.statements[s];
-    line.Fixed("],\"database\":");
-    DefaultValue(line, qualified, d.database, d.has_database);
-    line.Fixed(",\"schema\":");
-    DefaultValue(line, qualified, d.schema, d.has_schema);
-    line.Fixed("}");
+    const std::string_view database = qualified.View(d.database);
+    const std::string_view schema = qualified.View(d.schema);
+    line.Comma(s != 0);
+    StatementObject(line, info, refs.ctes.data() + info.first_cte,
+                    d.has_database ? &database : nullptr,
+                    d.has_schema ? &schema : nullptr);
   }
 
   line.Fixed("],\"references\":[");
@@ -464,13 +640,8 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
 
   line.Fixed("],\"diagnostics\":[");
   for (std::size_t i = 0; i < refs.diagnostics.size(); ++i) {
-    const Diagnostic& d = refs.diagnostics[i];
     line.Comma(i != 0);
-    line.Fixed("{\"offset\":");
-    line.Number(d.offset);
-    line.Fixed(",\"message\":");
-    line.Str(d.message);
-    line.Fixed("}");
+    DiagnosticObject(line, refs.diagnostics[i]);
   }
   line.Fixed("]}\n");
   stream.Finish();

@@ -35,6 +35,19 @@ void AppendReferencesJson(const InputName& input, const ScriptReferences& refs,
                           const QualifiedNames& qualified, std::string& out,
                           JsonSink sink = nullptr);
 
+// AppendReferenceLines for a large script, whose results are taken as
+// FindReferences hands them out rather than held: qualified with
+// `qualify` when given (the script is then read twice).
+void AppendReferenceLinesHandedOut(std::string_view script, const NameOptions* qualify,
+                                   std::string& out);
+
+// The line of AppendReferencesJson for a large script, written to `sink`
+// as it is made from results taken as FindReferences hands them out: the
+// script is read three times (its statements, its references, its
+// diagnostics), so that what is held at once is what one reading holds.
+void WriteReferencesJson(std::string_view script, const InputName& input,
+                         const NameOptions& options, JsonSink sink);
+
 // One JSON object on one line for a GetTables result: its item lines as
 // "tables", its alias lines as "aliases".
 void AppendTablesJson(const InputName& input, std::string_view result,

@@ -78,6 +78,10 @@ void Extract(std::string_view statement, const Options& options,
         [&] { sqltables::GetTables(statement, 0, result); });
 }
 
+// A script from which --all takes the results as they are found rather
+// than holding them: one this large may hold many times its size.
+constexpr std::size_t kHandedOutScript = 1 << 20;
+
 // Appends the table references of `script` to `out`, as text lines or one
 // JSON line.
 void AppendReferences(std::string_view script, const Options& options,
@@ -85,6 +89,11 @@ void AppendReferences(std::string_view script, const Options& options,
   // Reused across a batch.
   thread_local sqltables::ScriptReferences refs;
   thread_local sqltables::QualifiedNames qualified;
+  if (!options.json && !options.timed && script.size() >= kHandedOutScript) {
+    sqltables::cli::AppendReferenceLinesHandedOut(
+        script, options.qualify ? &options.names : nullptr, out);
+    return;
+  }
   Timed(options, "FindReferences",
         [&] { sqltables::FindReferences(script, refs); });
   if (options.json || options.qualify) {
@@ -136,13 +145,7 @@ void StreamReferencesJson(std::string_view script, const Options& options,
                           std::string_view path,
                           const std::function<void(const std::string&)>& report) {
   try {
-    sqltables::ScriptReferences refs;
-    sqltables::QualifiedNames qualified;
-    sqltables::FindReferences(script, refs);
-    sqltables::QualifyNames(script, refs, options.names, qualified);
-    std::string out;
-    sqltables::cli::AppendReferencesJson({path, -1}, refs, qualified, out, Write);
-    Write(out);
+    sqltables::cli::WriteReferencesJson(script, {path, -1}, options.names, Write);
   } catch (const std::bad_alloc&) {
     report(std::string(path) + ": " + std::strerror(ENOMEM));
   }

@@ -71,6 +71,33 @@ struct QualifiedNames {
 void QualifyNames(std::string_view script, const ScriptReferences& refs,
                   const NameOptions& options, QualifiedNames& out);
 
+// Qualifies a script's references one at a time, for a caller that takes
+// them from a ReferenceSink rather than holding them all. It is told every
+// statement of the script in order (Statement), each before the
+// references of it, which come in their order; a reference of a statement
+// it has moved past takes the session of the last one it was told.
+class NameQualifier {
+ public:
+  NameQualifier(std::string_view script, const NameOptions& options);
+  ~NameQualifier();
+  NameQualifier(const NameQualifier&) = delete;
+  NameQualifier& operator=(const NameQualifier&) = delete;
+
+  // Moves on to the statement `info`, the one after the last it was told.
+  void Statement(const StatementInfo& info);
+  // The defaults in force at that statement: false when not known.
+  bool Database(std::string_view& name) const;
+  bool Schema(std::string_view& name) const;
+
+  // The qualified name of `ref`, of the statement last told: names[0] of
+  // what it returns, valid until the next call.
+  const QualifiedNames& Qualify(const Reference& ref);
+
+ private:
+  struct State;
+  State* state_;
+};
+
 // The parts of `name` joined by dots, a part that holds a dot, a blank or
 // a double quote written between double quotes ("a b" gives "a b" quoted).
 void AppendQualifiedName(const QualifiedNames& names,

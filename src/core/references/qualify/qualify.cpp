@@ -22,17 +22,31 @@ using Span = QualifiedNames::Span;
 
 class Qualifier {
  public:
-  Qualifier(std::string_view script, const ScriptReferences& refs,
-            const NameOptions& options, QualifiedNames& out)
-      : script_(script), refs_(refs), options_(options),
+  // Parts go to `out`'s text; the session's names to `session_text`,
+  // which may be that same text.
+  Qualifier(std::string_view script, const NameOptions& options,
+            QualifiedNames& out, std::string& session_text)
+      : script_(script), options_(options),
         rules_(qualify::RulesOf(options.dialect)), out_(out),
-        session_(options.dialect, options, out.text), temporary_(rules_) {}
+        session_text_(session_text),
+        session_(options.dialect, options, session_text), temporary_(rules_) {}
 
-  void Run();
+  // All of a script's references, statement by statement.
+  void Run(const ScriptReferences& refs);
+
+  // One statement, its references in their order between its Begin and
+  // its End.
+  void Begin(const StatementInfo& info) { temporary_.BeginStatement(script_, info); }
+  void One(const sqltables::Reference& ref, QualifiedNames::Name& name, bool drops);
+  void End(const StatementInfo& info) {
+    temporary_.EndStatement();
+    session_.Read(script_, info);
+  }
+  const QualifiedNames::Defaults& InForce() const { return session_.InForce(); }
 
  private:
-  void Statement(std::size_t s, std::span<const std::size_t> statement);
-  void Reference(std::size_t i, Temporary created);
+  void Reference(const sqltables::Reference& ref, QualifiedNames::Name& name,
+                 Temporary created);
   // The parts of the name in `parts_`, folded; false when the name is
   // written so that no default may stand before it.
   bool FoldedParts(const sqltables::Reference& ref);
@@ -41,6 +55,15 @@ class Qualifier {
   void PutQualified();
   // Appends `span`, or a fixed name folded as unquoted, to the name.
   void Put(Span span) { out_.parts.push_back(span); }
+  // A default of the session: its bytes copied when they are kept apart.
+  void PutDefault(Span span) {
+    if (&session_text_ == &out_.text) {
+      Put(span);
+      return;
+    }
+    Put({out_.text.size(), span.length});
+    out_.text.append(session_text_, span.offset, span.length);
+  }
   // The name's own parts, as they were folded.
   void PutWritten() {
     for (const Part& p : parts_) Put({p.offset, p.length});
@@ -52,18 +75,18 @@ class Qualifier {
   bool IsTemporaryPrefix(std::string_view first) const;
 
   std::string_view script_;
-  const ScriptReferences& refs_;
   const NameOptions& options_;
   const DialectRules& rules_;
   QualifiedNames& out_;
+  std::string& session_text_;
   qualify::Session session_;
   qualify::TemporaryTables temporary_;
   std::vector<Part> parts_;  // the parts of the reference being qualified
 };
 
-void Qualifier::Run() {
-  const auto& refs = refs_.references;
-  const std::size_t statements = refs_.statements.size();
+void Qualifier::Run(const ScriptReferences& found) {
+  const auto& refs = found.references;
+  const std::size_t statements = found.statements.size();
   out_.names.assign(refs.size(), QualifiedNames::Name());
   out_.statements.resize(statements);
   // The references by statement, in order of appearance within each: they
@@ -80,31 +103,29 @@ void Qualifier::Run() {
     order[starts[std::min<std::size_t>(refs[i].statement, statements) + 1]++] = i;
   }
   for (std::size_t s = 0; s < statements; ++s) {
-    Statement(s, std::span<const std::size_t>(order).subspan(starts[s], starts[s + 1] - starts[s]));
-  }
-}
-
-void Qualifier::Statement(std::size_t s, std::span<const std::size_t> statement) {
-  const StatementInfo& info = refs_.statements[s];
-  out_.statements[s] = session_.InForce();
-  temporary_.ReadCreates(script_, info, refs_.references, statement);
-  const bool drops = info.kind == "drop";
-  for (std::size_t k = 0; k < statement.size(); ++k) {
-    const std::size_t i = statement[k];
-    const sqltables::Reference& r = refs_.references[i];
-    if (r.kind != RefKind::kTable) continue;
-    Reference(i, temporary_.CreatedBy(k));
-    if (drops && r.role == RefRole::kDdl && !parts_.empty()) {
-      temporary_.DropAfterStatement(View(parts_.back()));
+    const StatementInfo& info = found.statements[s];
+    out_.statements[s] = InForce();
+    Begin(info);
+    const bool drops = info.kind == "drop";
+    for (std::size_t k = starts[s]; k < starts[s + 1]; ++k) {
+      One(refs[order[k]], out_.names[order[k]], drops);
     }
+    End(info);
   }
-  temporary_.EndStatement();
-  session_.Read(script_, info);
 }
 
-void Qualifier::Reference(std::size_t i, Temporary created) {
-  const sqltables::Reference& ref = refs_.references[i];
-  QualifiedNames::Name& name = out_.names[i];
+void Qualifier::One(const sqltables::Reference& r, QualifiedNames::Name& name,
+                    bool drops) {
+  const Temporary created = temporary_.CreatedBy(script_, r);
+  if (r.kind != RefKind::kTable) return;
+  Reference(r, name, created);
+  if (drops && r.role == RefRole::kDdl && !parts_.empty()) {
+    temporary_.DropAfterStatement(View(parts_.back()));
+  }
+}
+
+void Qualifier::Reference(const sqltables::Reference& ref,
+                          QualifiedNames::Name& name, Temporary created) {
   name.first_part = out_.parts.size();
   const bool takes_defaults = FoldedParts(ref);
   const Temporary how = TemporaryOf(ref, created);
@@ -250,7 +271,7 @@ void Qualifier::PutQualified() {
     const std::size_t missing = count - n;
     std::size_t from = missing;
     while (from > 0 && present[from - 1]) --from;
-    for (std::size_t k = from; k < missing; ++k) Put(levels[k]);
+    for (std::size_t k = from; k < missing; ++k) PutDefault(levels[k]);
   }
   for (std::size_t k = 0; k < n; ++k) {
     // a..b: the empty middle is the schema's level.
@@ -261,7 +282,7 @@ void Qualifier::PutQualified() {
         continue;
       }
       if (d.has_schema) {
-        Put(d.schema);
+        PutDefault(d.schema);
         continue;
       }
     }
@@ -287,7 +308,56 @@ void QualifyNames(std::string_view script, const ScriptReferences& refs,
   out.statements.clear();
   out.parts.clear();
   out.text.clear();
-  Qualifier(script, refs, options, out).Run();
+  Qualifier(script, options, out, out.text).Run(refs);
+}
+
+struct NameQualifier::State {
+  State(std::string_view script, const NameOptions& given)
+      : options(given), qualifier(script, options, names, session_text) {}
+  NameOptions options;
+  QualifiedNames names;
+  std::string session_text;
+  Qualifier qualifier;
+  StatementInfo statement;
+  bool told = false;
+  bool drops = false;
+};
+
+NameQualifier::NameQualifier(std::string_view script, const NameOptions& options)
+    : state_(new State(script, options)) {
+  state_->names.names.resize(1);
+}
+
+NameQualifier::~NameQualifier() { delete state_; }
+
+void NameQualifier::Statement(const StatementInfo& info) {
+  State& s = *state_;
+  if (s.told) s.qualifier.End(s.statement);
+  s.told = true;
+  s.statement = info;
+  s.drops = info.kind == "drop";
+  s.qualifier.Begin(info);
+}
+
+bool NameQualifier::Database(std::string_view& name) const {
+  const QualifiedNames::Defaults& d = state_->qualifier.InForce();
+  name = std::string_view(state_->session_text).substr(d.database.offset, d.database.length);
+  return d.has_database;
+}
+
+bool NameQualifier::Schema(std::string_view& name) const {
+  const QualifiedNames::Defaults& d = state_->qualifier.InForce();
+  name = std::string_view(state_->session_text).substr(d.schema.offset, d.schema.length);
+  return d.has_schema;
+}
+
+const QualifiedNames& NameQualifier::Qualify(const Reference& ref) {
+  State& s = *state_;
+  s.names.parts.clear();
+  s.names.text.clear();
+  s.names.names[0] = QualifiedNames::Name();
+  s.qualifier.One(ref, s.names.names[0], s.drops);
+  return s.names;
 }
 
 void AppendQualifiedName(const QualifiedNames& names,

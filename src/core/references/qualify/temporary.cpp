@@ -72,36 +72,27 @@ Temporary TemporaryTables::HeadCreates(std::string_view script,
   return global ? Temporary::kGlobal : Temporary::kLocal;
 }
 
-void TemporaryTables::ReadCreates(std::string_view script,
-                                  const StatementInfo& info,
-                                  const std::vector<Reference>& all,
-                                  std::span<const std::size_t> statement) {
-  const auto refs = [&](std::size_t k) -> const Reference& { return all[statement[k]]; };
-  created_.assign(statement.size(), Temporary::kNone);
-  if (info.kind == "create" || info.kind == "declare") {
-    std::size_t name_offset = 0;
-    const Temporary how = HeadCreates(script, info, name_offset);
-    if (how == Temporary::kNone) return;
-    for (std::size_t k = 0; k < statement.size(); ++k) {
-      if (refs(k).offset == name_offset && refs(k).kind == RefKind::kTable) {
-        created_[k] = how;
-        return;
-      }
-    }
-    return;
+void TemporaryTables::BeginStatement(std::string_view script,
+                                     const StatementInfo& info) {
+  creates_ = info.kind == "create" || info.kind == "declare";
+  how_ = creates_ ? HeadCreates(script, info, name_offset_) : Temporary::kNone;
+}
+
+Temporary TemporaryTables::CreatedBy(std::string_view script, const Reference& r) {
+  if (r.kind != RefKind::kTable) return Temporary::kNone;
+  if (creates_) {
+    // The first table at the name's place.
+    if (how_ == Temporary::kNone || r.offset != name_offset_) return Temporary::kNone;
+    const Temporary how = how_;
+    how_ = Temporary::kNone;
+    return how;
   }
   // SELECT ... INTO TEMP [TABLE] t: the words just before the name.
-  for (std::size_t k = 0; k < statement.size(); ++k) {
-    const Reference& r = refs(k);
-    if (r.clause != RefClause::kInto || r.role != RefRole::kWrite ||
-        r.kind != RefKind::kTable) {
-      continue;
-    }
-    std::size_t end = r.offset;
-    std::string_view word = WordBefore(script, end);
-    if (EqualsIgnoringAsciiCase(word, "TABLE")) word = WordBefore(script, end);
-    if (IsTempWord(word)) created_[k] = Temporary::kLocal;
-  }
+  if (r.clause != RefClause::kInto || r.role != RefRole::kWrite) return Temporary::kNone;
+  std::size_t end = r.offset;
+  std::string_view word = WordBefore(script, end);
+  if (EqualsIgnoringAsciiCase(word, "TABLE")) word = WordBefore(script, end);
+  return IsTempWord(word) ? Temporary::kLocal : Temporary::kNone;
 }
 
 Temporary TemporaryTables::Find(std::string_view key) const {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,14 +27,11 @@ class TemporaryTables {
  public:
   explicit TemporaryTables(const DialectRules& rules) : rules_(rules) {}
 
-  // The references of one statement (`refs[i]` for each i of `statement`)
-  // that it creates as temporary tables: kNone for every other.
-  void ReadCreates(std::string_view script, const StatementInfo& info,
-                   const std::vector<Reference>& refs,
-                   std::span<const std::size_t> statement);
-  Temporary CreatedBy(std::size_t i) const {
-    return i < created_.size() ? created_[i] : Temporary::kNone;
-  }
+  // Reads what a statement creates as temporary, from its first words;
+  // then CreatedBy tells, for each of its references in their order,
+  // whether it is that table (kNone for every other).
+  void BeginStatement(std::string_view script, const StatementInfo& info);
+  Temporary CreatedBy(std::string_view script, const Reference& ref);
 
   // A name created as temporary, by its folded one part, from now on.
   void Add(std::string_view key, Temporary how) { names_[std::string(key)] = how; }
@@ -57,7 +53,11 @@ class TemporaryTables {
                         std::size_t& name_offset) const;
 
   const DialectRules& rules_;
-  std::vector<Temporary> created_;  // by the place in the statement's list
+  // The statement's: a CREATE or DECLARE's one name, at name_offset_, not
+  // yet met (`how_` kNone once it was); or any SELECT ... INTO TEMP.
+  bool creates_ = false;
+  Temporary how_ = Temporary::kNone;
+  std::size_t name_offset_ = 0;
   std::unordered_map<std::string, Temporary, Hash, std::equal_to<>> names_;
   std::vector<std::string> dropped_;
 };
