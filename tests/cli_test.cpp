@@ -475,6 +475,30 @@ TEST_F(GettablesTool, RepeatReportsTheTime) {
   }
 }
 
+// The line of a script of a megabyte or more is made from results taken as
+// they are found, in three readings; it is the line that results held
+// whole give (as a -0 record's are), session, temporary tables, CTEs and
+// diagnostics included.
+TEST_F(GettablesTool, LargeScriptsGiveTheSameLine) {
+  std::string script = "use db1; create temp table tt (a int); select * from tt;\n";
+  while (script.size() < (1 << 20) + 1000) {
+    script += "with c as (select * from a.b) select * from c, t x where y in (select 1 from u;\n"
+              "set search_path = s2; insert into v select * from tt; delete a from w a;\n";
+  }
+  script += "drop table tt; select * from tt; select * from (";
+  WriteFile("large.sql", script);
+  for (const char* options : {"", " --dialect postgres --database d --schema s",
+                              " --dialect mysql", " --dialect duckdb --fold upper"}) {
+    const RunResult whole = Run("--all --json -0"s + options + " large.sql");
+    RunResult streamed = Run("--all --json"s + options + " large.sql");
+    ASSERT_EQ(whole.status, 0) << options;
+    ASSERT_EQ(streamed.status, 0) << options;
+    std::string expected = whole.out;
+    expected.erase(expected.find(",\"record\":0"), 11);
+    EXPECT_TRUE(streamed.out == expected) << options;
+  }
+}
+
 // An input larger than the memory the process may have is reported like an
 // unreadable one, in every mode, and the inputs after it are still done.
 TEST_F(GettablesTool, InputBeyondTheMemoryLimitIsReported) {
@@ -502,10 +526,13 @@ TEST_F(GettablesTool, InputBeyondTheMemoryLimitIsReported) {
   }
   // Read whole, but more than the limit to find its references in: the
   // same message, with the record's index for -0.
-  WriteFile("open.sql", std::string(8 << 20, '('));
-  for (const Case& c : {Case{"--all", "open.sql: "}, Case{"--all --json", "open.sql: "},
-                        Case{"--all -0", "open.sql: record 0: "}}) {
-    const std::string args = std::string(c.mode) + " -j 1 open.sql a.sql";
+  // (8 MB of CTEs, each opened in the one before, still hold a frame each.)
+  std::string chain;
+  while (chain.size() < (8 << 20)) chain += "with a as (";
+  WriteFile("chain.sql", chain);
+  for (const Case& c : {Case{"--all", "chain.sql: "}, Case{"--all --json", "chain.sql: "},
+                        Case{"--all -0", "chain.sql: record 0: "}}) {
+    const std::string args = std::string(c.mode) + " -j 1 chain.sql a.sql";
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_EQ(r.err, "gettables: "s + c.input + "Cannot allocate memory\n") << args;
