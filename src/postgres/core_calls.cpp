@@ -101,12 +101,24 @@ extern "C" SqlTablesReferences* sqltables_find_references(const char* sql, size_
     auto* found = new SqlTablesReferences;
     try {
       const std::string_view script(sql, size);
-      sqltables::FindReferences(
-          script, found->script,
-          [](void* check, const sqltables::ScriptReferences&) {
-            return reinterpret_cast<int (*)(void)>(check)() == 0;
-          },
-          reinterpret_cast<void*>(interrupted));
+      // The rows are references: statements are kept for their names'
+      // sessions, diagnostics not at all, so that 64 MB of "(" holds no
+      // diagnostic for each.
+      struct RowsOnly : sqltables::ReferenceSink {
+        sqltables::ScriptReferences* kept;
+        int (*interrupted)(void);
+        void References(const sqltables::Reference* refs, std::size_t count) override {
+          kept->references.insert(kept->references.end(), refs, refs + count);
+        }
+        void Statement(const sqltables::StatementInfo& info, const sqltables::CteName*) override {
+          kept->statements.push_back(info);
+        }
+        void Diagnostics(const sqltables::Diagnostic*, std::size_t) override {}
+        bool KeepGoing() override { return interrupted() == 0; }
+      } rows;
+      rows.kept = &found->script;
+      rows.interrupted = interrupted;
+      sqltables::FindReferences(script, rows);
       sqltables::QualifyNames(script, found->script, CoreOptions(*options), found->qualified);
       for (const sqltables::Reference& ref : found->script.references) {
         found->names.push_back(sqltables::DisplayName(ref));

@@ -49,6 +49,27 @@ int main() {
   std::string qualified;
   sqltables::AppendQualifiedName(names, names.names[1], qualified);
   ok = Expect("QualifyNames", qualified, "SHOP.O.ORDERS") && ok;
+
+  // Handed out one by one, each qualified as it comes.
+  struct Names : sqltables::ReferenceSink {
+    sqltables::NameQualifier* qualifier = nullptr;
+    std::string listed;
+    void References(const sqltables::Reference* refs, std::size_t count) override {
+      for (std::size_t i = 0; i < count; ++i) {
+        const sqltables::QualifiedNames& q = qualifier->Qualify(refs[i]);
+        sqltables::AppendQualifiedName(q, q.names[0], listed);
+        listed += ";";
+      }
+    }
+    void Statement(const sqltables::StatementInfo&, const sqltables::CteName*) override {}
+    void Diagnostics(const sqltables::Diagnostic*, std::size_t) override {}
+  } handed;
+  const char* script = "select * from a.t, u";
+  sqltables::NameQualifier qualifier(script, {sqltables::Dialect::kPostgres, "db", "s", {}});
+  qualifier.Statement(sqltables::FindReferences(script).statements[0]);
+  handed.qualifier = &qualifier;
+  sqltables::FindReferences(script, handed);
+  ok = Expect("ReferenceSink", handed.listed, "db.a.t;db.s.u;") && ok;
 #endif
   return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 //   from_items.cpp  FROM items, their aliases and joins
 //   ctes.cpp        CTE lists and their scopes
 //   names.cpp       names in table positions, and the references added
+//   hand_out.cpp    results handed to a sink as they become final
 // What they share: stops.h (where keywords stop a bulk run), bounds.h
 // (the limits that keep time linear) and words.h.
 #ifndef SQLTABLES_CORE_REFERENCES_SCANNER_SCANNER_H
