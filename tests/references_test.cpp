@@ -750,7 +750,8 @@ TEST(References, HandedOutAsTheyBecomeFinal) {
     ExpectSameHandedOut(script);
   }
   // A block opened where no statement of its own ends.
-  ExpectSameHandedOut(std::string_view("x,\nn create function \0 begin * \xffnet u`", 40));
+  constexpr char kBlock[] = "x,\nn create function \0 begin * \xffnet u`";
+  ExpectSameHandedOut(std::string_view(kBlock, sizeof kBlock - 1));
 }
 
 // A statement of any length holds only what may still change: a FROM list
