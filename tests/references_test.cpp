@@ -519,6 +519,52 @@ TEST(References, DialectSpellings) {
   });
 }
 
+// After THEN or DO of a routine's control statement (IF, ELSIF, WHILE, a
+// CASE statement, an exception handler) a statement begins; MERGE's WHEN
+// ... THEN, a CASE expression's THEN and ON CONFLICT DO take what follows.
+TEST(References, StatementsAfterThenAndDo) {
+  ExpectAll({
+      {"create procedure p() begin if x then insert into t select * from s; end if; end",
+       "write table t into; read table s from"},
+      {"if x then delete from t; end if", "write table t from"},
+      {"begin if x then update t set a = 1; elsif y then delete from u; "
+       "else insert into v values (1); end if; end",
+       "write table t other; write table u from; write table v into"},
+      {"begin while x do insert into t values (1); end while; end", "write table t into"},
+      {"begin case when x then insert into t values (1); end case; "
+       "exception when others then insert into e values (1); end",
+       "write table t into; write table e into"},
+      {"merge into t using s on 1 when matched then update set a = 1",
+       "write table t into; read table s using"},
+      {"insert into t values (1) on conflict do update set a = 1", "write table t into"},
+      {"select case when a then replace(x, 'a', 'b') end from t", "read table t from"},
+  });
+  // A block's DECLARE does not make the next block a routine's.
+  const ScriptReferences refs =
+      FindReferences("begin declare x int; end; begin select * from t; end");
+  ASSERT_EQ(refs.references.size(), 1u);
+  EXPECT_EQ(refs.references[0].depth, 0u);
+}
+
+// A quote after an odd run of backslashes that a word or a quote follows is
+// MySQL's escaped quote, as no literal ends right before a word; where a
+// blank, a comma, ")" or ";" follows, it ends the literal, as in
+// PostgreSQL. Every statement of a MySQL dump, and of a script with 'C:\',
+// keeps its tables.
+TEST(References, BackslashesBeforeQuotes) {
+  ExpectAll({
+      {"insert into a values ('O\\'Neil'); insert into b values ('D\\'Arcy');",
+       "write table a into; write table b into"},
+      {"select 'a\\''; select * from b; select 'c\\''", "read table b from"},
+      {"select '\\'' from a; select * from b", "read table a from; read table b from"},
+      {"select * from t where p = 'C:\\'; select * from u",
+       "read table t from; read table u from"},
+      {"select f('C:\\', 'D:\\') from t, u", "read table t from; read table u from"},
+      {"select 'a\\\\' from t; select 'b\\\\\\'s' from u",
+       "read table t from; read table u from"},
+  });
+}
+
 TEST(References, StatementEnds) {
   const ScriptReferences refs = FindReferences(
       "select * from a\nGO\nselect * from b; select * from c\n"

@@ -307,8 +307,30 @@ SQLTABLES_OUT_OF_LINE std::size_t Lexer::QuotedEnd(char close) {
   return limit_;
 }
 
+namespace {
+
+// Whether text[i] follows an odd run of backslashes: it is escaped where
+// backslashes escape.
+bool AfterOddBackslashes(std::string_view text, std::size_t i, std::size_t from) {
+  std::size_t run = 0;
+  while (i > from && text[i - 1] == '\\') --i, ++run;
+  return run % 2 == 1;
+}
+
+// A byte that may stand in a word, which no literal is followed by.
+bool IsWordByteOrQuote(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '_' || c == '\'' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+}  // namespace
+
 // The end of a '...' literal whose quote is at `quote`, or kUnclosed when
 // it runs to the limit; `escapes`: a backslash takes the next byte.
+// Without them, a quote after an odd run of backslashes that a word or a
+// quote follows is still MySQL's escaped quote: 'O\'Neil' and 'a\'' hold
+// one, as no literal ends right before a word, while PostgreSQL's 'C:\'
+// ends where the blank, comma, ")" or ";" after it says.
 std::size_t Lexer::ClosedStringEnd(std::size_t quote, bool escapes) const {
   std::size_t i = quote + 1;
   while (i < limit_) {
@@ -316,7 +338,10 @@ std::size_t Lexer::ClosedStringEnd(std::size_t quote, bool escapes) const {
     if (c == '\\' && escapes) {
       i += 2;
     } else if (c == '\'') {
-      if (i + 1 < limit_ && text_[i + 1] == '\'') {
+      if (!escapes && i + 1 < limit_ && IsWordByteOrQuote(text_[i + 1]) &&
+          AfterOddBackslashes(text_, i, quote + 1)) {
+        ++i;
+      } else if (i + 1 < limit_ && text_[i + 1] == '\'') {
         i += 2;
       } else {
         return i + 1;

@@ -125,6 +125,8 @@ void Scanner::Run() {
         owner.length = t.end - owner.offset;
       }
       blocks_.pop_back();
+      // What a block declared does not make the next block a routine's.
+      last_was_routine_ = false;
       if (pending_body_) EnterPendingBody(t.end);
       continue;
     }

@@ -109,6 +109,7 @@ class Scanner {
   void EnterPendingBody(std::size_t resume);
   void LeaveBody();
   bool EndsBefore(const Token& t);
+  bool OpensControlBody(const Stmt& s) const;
   void ResolveTargets();
   void ResolveUpdateList();
 

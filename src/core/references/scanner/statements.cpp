@@ -162,6 +162,21 @@ void Scanner::Restart() {
   restart_pending_ = false;
 }
 
+// A routine's control statement, whose THEN or DO a statement follows:
+// IF, ELSIF, WHILE, CASE, an exception handler's WHEN, FOR.
+bool Scanner::OpensControlBody(const Stmt& s) const {
+  std::size_t end = s.begin;
+  while (end < text_.size() && ((text_[end] | 0x20) >= 'a' && (text_[end] | 0x20) <= 'z')) {
+    ++end;
+  }
+  const std::string_view word = text_.substr(s.begin, end - s.begin);
+  for (const std::string_view control :
+       {"IF", "ELSIF", "ELSEIF", "WHILE", "CASE", "WHEN", "EXCEPTION", "FOR", "FOREACH"}) {
+    if (EqualsNoCase(word, control)) return true;
+  }
+  return false;
+}
+
 // A word at parenthesis depth 0 that begins the next statement, where a
 // script omits the ";".
 bool Scanner::EndsBefore(const Token& t) {
@@ -193,7 +208,12 @@ bool Scanner::EndsBefore(const Token& t) {
   }
   if (!(KeywordFlags(k) & kStarts)) return false;
   switch (prev_.keyword) {
-    case Kw::ON: case Kw::FOR: case Kw::KEY: case Kw::THEN: case Kw::DO:
+    case Kw::THEN: case Kw::DO:
+      // IF ... THEN, WHILE ... DO: a statement follows; MERGE's WHEN ...
+      // THEN and ON CONFLICT DO take their word.
+      if (!OpensControlBody(s)) return false;
+      break;
+    case Kw::ON: case Kw::FOR: case Kw::KEY:
     case Kw::OR: case Kw::OF: case Kw::BEFORE: case Kw::AFTER: case Kw::WITH:
       return false;
     case Kw::AS:
