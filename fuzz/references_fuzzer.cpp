@@ -24,6 +24,7 @@
 
 #include "json_output.h"
 #include "blocks/pass_forms.h"
+#include "references/lexer/lexer.h"
 #include "references/qualified_names.h"
 #include "references/references.h"
 #include "references/scanner/scanner.h"
@@ -80,6 +81,30 @@ bool SameReference(const sqltables::Reference& a, const sqltables::Reference& b)
          a.kind == b.kind && a.clause == b.clause && a.form == b.form &&
          a.offset == b.offset && a.length == b.length && a.alias == b.alias &&
          a.has_alias == b.has_alias;
+}
+
+// A name is its bytes with only the blanks and comments around its dots
+// removed: its tokens, joined, and no gap but next to a dot.
+void CheckDisplayName(const sqltables::Reference& r) {
+  const std::string name = sqltables::DisplayName(r);
+  if (r.form != sqltables::NameForm::kParts) {
+    Check(name == r.text);
+    return;
+  }
+  std::vector<sqltables::Diagnostic> ignored;
+  sqltables::refs::Lexer lexer(r.text, ignored);
+  lexer.ReadAsName();
+  std::string joined;
+  sqltables::refs::Token previous;
+  bool first = true;
+  for (sqltables::refs::Token t = lexer.Next(); t.type != sqltables::refs::TokenType::kEnd;
+       t = lexer.Next()) {
+    if (!first && t.begin != previous.end) Check(t.IsPunct('.') || previous.IsPunct('.'));
+    joined.append(r.text.substr(t.begin, t.end - t.begin));
+    previous = t;
+    first = false;
+  }
+  Check(name == joined);
 }
 
 }  // namespace
@@ -174,10 +199,13 @@ int Run(std::string_view script) {
             r.alias.data() + r.alias.size() <= script.data() + size);
     }
     Check(r.statement < fresh.statements.size());
+    // A reference stands inside its statement.
+    const sqltables::StatementInfo& in = fresh.statements[r.statement];
+    Check(r.offset >= in.offset && r.offset + r.length <= in.offset + in.length);
     parts.clear();
     sqltables::AppendNameParts(r, parts);
     Check(!parts.empty());
-    Check(sqltables::DisplayName(r).size() <= r.length);
+    CheckDisplayName(r);
   }
   for (std::size_t i = 0; i < fresh.statements.size(); ++i) {
     const sqltables::StatementInfo& s = fresh.statements[i];

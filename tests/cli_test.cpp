@@ -475,6 +475,13 @@ TEST_F(GettablesTool, RepeatReportsTheTime) {
   }
 }
 
+// A quoted name's line break or tab does not split its line.
+TEST_F(GettablesTool, AllLinesHoldOneTableEach) {
+  const RunResult r = Run("--all", "select * from \"a\nb\", \"c\td\", \"e\\f\"");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "read\t\"a\\nb\"\nread\t\"c\\td\"\nread\t\"e\\f\"\n");
+}
+
 // The line of a script of a megabyte or more is made from results taken as
 // they are found, in three readings; it is the line that results held
 // whole give (as a -0 record's are), session, temporary tables, CTEs and

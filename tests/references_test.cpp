@@ -519,6 +519,29 @@ TEST(References, DialectSpellings) {
   });
 }
 
+// A name is its own bytes where it stands, and its statement holds it: a
+// hyphenated name at the end, IDENTIFIER( left open, a byte-order mark that
+// a name begins with inside the script, a # that ends a name (no comment
+// there, as it is none where it stands).
+TEST(References, NamesAreTheirOwnBytes) {
+  struct Spanned {
+    const char* script;
+    const char* name;
+    std::size_t statement_length;
+  };
+  for (const Spanned& c : {Spanned{"select * from my-project", "my-project", 24},
+                           Spanned{"select * from identifier(\n  ", "identifier(", 25},
+                           Spanned{"select * from \xEF\xBB\xBFt", "\xEF\xBB\xBFt", 18},
+                           Spanned{"select * from #,", "#", 16},
+                           Spanned{"select * from a.#", "a.#", 17}}) {
+    const ScriptReferences refs = FindReferences(c.script);
+    ASSERT_EQ(refs.references.size(), 1u) << c.script;
+    EXPECT_EQ(DisplayName(refs.references[0]), c.name) << c.script;
+    ASSERT_EQ(refs.statements.size(), 1u) << c.script;
+    EXPECT_EQ(refs.statements[0].length, c.statement_length) << c.script;
+  }
+}
+
 // After THEN or DO of a routine's control statement (IF, ELSIF, WHILE, a
 // CASE statement, an exception handler) a statement begins; MERGE's WHEN
 // ... THEN, a CASE expression's THEN and ON CONFLICT DO take what follows.

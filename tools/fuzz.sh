@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer), replays the kept regression cases, then fuzzes
 # each target for SECONDS (default 60) from the seeds: get_tables_fuzzer
-# (the FROM list) and references_fuzzer (table references). A finding is
+# (the FROM list), references_fuzzer (table references) and
+# references_metamorphic_fuzzer (changes that change no table). A finding is
 # written to fuzz/findings/ and fails the run: keep it in fuzz/regressions/
 # (or fuzz/regressions-references/) once fixed.
 set -euo pipefail
@@ -13,7 +14,8 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DSQLTABLES_BUILD_FUZZ=ON \
   -DSQLTABLES_SANITIZE=address,undefined -DSQLTABLES_BUILD_APP=OFF \
   -DSQLTABLES_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz --target get_tables_fuzzer references_fuzzer -j "$(nproc)"
+cmake --build build-fuzz --target get_tables_fuzzer references_fuzzer \
+  references_metamorphic_fuzzer -j "$(nproc)"
 mkdir -p fuzz/findings
 
 # fuzz TARGET REGRESSIONS DICTIONARY
@@ -30,3 +32,4 @@ fuzz() {
 
 fuzz get_tables_fuzzer fuzz/regressions fuzz/sql.dict
 fuzz references_fuzzer fuzz/regressions-references fuzz/references.dict
+fuzz references_metamorphic_fuzzer fuzz/regressions-metamorphic fuzz/references.dict

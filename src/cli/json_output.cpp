@@ -426,16 +426,37 @@ class ReferenceLines {
     if (r.kind != RefKind::kTable) return;
     line_.assign(RoleName(r.role));
     line_.push_back('\t');
+    const std::size_t name_begin = line_.size();
     if (qualified != nullptr) {
       AppendQualifiedName(*qualified, *name, line_);
     } else {
       AppendDisplayName(r, line_);
     }
+    EscapeLineBreaks(name_begin);
     line_.push_back('\n');
     if (seen_.insert(line_).second) out_.append(line_);
   }
 
  private:
+  // A quoted name may hold a line break or a tab: written \n, \r, \t, so
+  // that one table is one line of two fields.
+  void EscapeLineBreaks(std::size_t from) {
+    if (line_.find_first_of("\n\r\t", from) == std::string::npos) return;
+    std::string name = line_.substr(from);
+    line_.resize(from);
+    for (const char c : name) {
+      if (c == '\n') {
+        line_ += "\\n";
+      } else if (c == '\r') {
+        line_ += "\\r";
+      } else if (c == '\t') {
+        line_ += "\\t";
+      } else {
+        line_ += c;
+      }
+    }
+  }
+
   std::string& out_;
   std::unordered_set<std::string> seen_;
   std::string line_;

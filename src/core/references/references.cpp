@@ -151,6 +151,7 @@ std::string DisplayName(const Reference& ref) {
   }
   std::vector<Diagnostic> ignored;
   refs::Lexer lexer(ref.text, ignored);
+  lexer.ReadAsName();
   std::string name;
   name.reserve(ref.text.size());
   for (refs::Token t = lexer.Next(); t.type != refs::TokenType::kEnd;
@@ -226,6 +227,7 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
   }
   std::vector<Diagnostic> ignored;
   refs::Lexer lexer(ref.text, ignored);
+  lexer.ReadAsName();
   std::string part;
   bool after_dot = true;
   for (refs::Token t = lexer.Next(); t.type != refs::TokenType::kEnd;

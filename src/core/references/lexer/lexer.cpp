@@ -179,10 +179,13 @@ bool Lexer::SkipBlanks(bool& line_start) {
     }
     if (!kMayOpenComment[c]) break;
     const unsigned char next = pos_ + 1 < limit_ ? p[pos_ + 1] : 0;
+    // MySQL's # comment: a # before a blank or the end, but for one right
+    // after a dot (a.#) or at the end of a name's own text, a name's part.
+    const bool hash_comment = c == '#' && ((pos_ + 1 == limit_ && !name_text_) || IsBlank(next)) &&
+                              (pos_ == 0 || p[pos_ - 1] != '.');
     if (c == 0xC2 && next == 0xA0) {
       pos_ += 2;
-    } else if ((c == '-' && next == '-') ||
-               (c == '#' && (pos_ + 1 == limit_ || IsBlank(next)))) {
+    } else if ((c == '-' && next == '-') || hash_comment) {
       while (pos_ < limit_ && p[pos_] != '\n' && p[pos_] != '\r') ++pos_;
     } else if (c == '/' && next == '*') {
       SkipBlockComment();

@@ -92,6 +92,14 @@ class Lexer {
   // again from a statement's start.
   void Seek(std::size_t position, std::size_t limit);
 
+  // Reads the text as a name the scanner found in a script, rather than as
+  // a script: a byte-order mark at its start and a # at its end are its
+  // own bytes, as they were where it stands.
+  void ReadAsName() {
+    pos_ = 0;
+    name_text_ = true;
+  }
+
   // Backslash escapes in every '...' (MySQL's 'O\'Neil'), once a statement
   // read without them leaves a literal unclosed.
   void SetBackslashEscapes(bool on) { backslash_escapes_ = on; }
@@ -146,6 +154,7 @@ class Lexer {
   std::size_t limit_ = 0;
   std::string_view delimiter_;  // empty: ";" ends statements
   bool backslash_escapes_ = false;
+  bool name_text_ = false;
   bool string_ran_to_end_ = false;
   bool flat_comments_ = false;
   std::size_t bytes_read_ = 0;

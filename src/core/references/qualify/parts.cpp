@@ -94,6 +94,7 @@ void SplitLexed(std::string_view name, std::string& text,
   thread_local std::vector<Diagnostic> ignored;
   ignored.clear();
   refs::Lexer lexer(name, ignored);
+  lexer.ReadAsName();
   Part part;
   part.offset = text.size();
   bool empty = true;  // nothing of the part read yet

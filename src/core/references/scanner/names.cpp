@@ -41,6 +41,17 @@ NameSpan Scanner::SpanOf(const Token& t) const {
   return n;
 }
 
+// my-project: the word taken last, with the hyphenated words after it,
+// is where the statement has read to.
+void Scanner::ExtendHyphenated(Token& word) {
+  if (ahead_count_ != 0) return;
+  const std::size_t end = word.end;
+  lexer_.ExtendHyphenated(word);
+  if (word.end == end) return;
+  if (last_.begin == word.begin) last_.end = word.end;
+  consumed_end_ = std::max(consumed_end_, word.end);
+}
+
 NameSpan Scanner::ReadName(Token first) {
   NameSpan n;
   if (first.IsPunct('.')) {
@@ -50,12 +61,12 @@ NameSpan Scanner::ReadName(Token first) {
     n.parts = 2;
     if (Peek().IsNamePart()) {
       Token part = Take();
-      if (ahead_count_ == 0) lexer_.ExtendHyphenated(part);
+      ExtendHyphenated(part);
       n.end = part.end;
       n.last = Text(part);
     }
   } else {
-    if (ahead_count_ == 0) lexer_.ExtendHyphenated(first);
+    ExtendHyphenated(first);
     n = SpanOf(first);
   }
   for (;;) {
@@ -68,7 +79,7 @@ NameSpan Scanner::ReadName(Token first) {
     ++n.parts;
     if (Peek().IsNamePart()) {
       Token part = Take();
-      if (ahead_count_ == 0) lexer_.ExtendHyphenated(part);
+      ExtendHyphenated(part);
       n.end = part.end;
       n.last = Text(part);
     }
@@ -256,11 +267,13 @@ void Scanner::ReadIdentifierCall(const Token& call, NameSpan& n, RefKind& kind) 
     if (p.IsPunct('(')) ++depth;
     end = Take().end;
   }
-  const std::size_t close = Peek().IsPunct(')') ? Take().end : end;
+  const bool closed = Peek().IsPunct(')');
+  const std::size_t close = closed ? Take().end : end;
   if (end == begin) {
-    // IDENTIFIER(): the call itself names it.
+    // IDENTIFIER(): the call itself names it, up to its ")" if it has one
+    // (the blanks before the script's end are no part of it).
     begin = call.begin;
-    end = std::max(close, open.end);
+    end = closed ? close : open.end;
   }
   n = NameSpan();
   n.begin = n.before_last = begin;

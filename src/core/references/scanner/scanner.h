@@ -172,6 +172,7 @@ class Scanner {
   std::string_view Slice(const NameSpan& n) const;
   NameSpan SpanOf(const Token& t) const;
   NameSpan ReadName(Token first);
+  void ExtendHyphenated(Token& word);
   void ReadIdentifierCall(const Token& call, NameSpan& n, RefKind& kind);
   RefKind SpecialKind(const Token& t, bool stage_position);
   std::size_t RunEnd(std::size_t from) const;
