@@ -542,6 +542,45 @@ TEST(References, NamesAreTheirOwnBytes) {
   }
 }
 
+// A quoted part left unclosed keeps its bytes, but its quote is no part of
+// its content; a doubled quote is one quote, closed or not.
+TEST(References, PartsOfUnclosedQuotes) {
+  struct PartsCase {
+    const char* script;
+    std::vector<std::string> parts;
+  };
+  for (const PartsCase& c : {PartsCase{"select * from \"abc", {"abc"}},
+                             PartsCase{"select * from x.\"a\"\"", {"x", "a\""}},
+                             PartsCase{"select * from [c]]d]", {"c]d"}},
+                             PartsCase{"select * from `e", {"e"}}}) {
+    const ScriptReferences refs = FindReferences(c.script);
+    ASSERT_EQ(refs.references.size(), 1u) << c.script;
+    std::vector<std::string> parts;
+    AppendNameParts(refs.references[0], parts);
+    EXPECT_EQ(parts, c.parts) << c.script;
+  }
+}
+
+// A byte that nothing gives a meaning after a FROM item is passed over with
+// a diagnostic, and the list goes on; PostgreSQL's t * and BigQuery's |>
+// are no such bytes.
+TEST(References, StrayBytesAfterItems) {
+  for (const std::string& script :
+       {std::string("select * from a ? , b"), std::string("select * from a x ! , b y"),
+        std::string("select * from a \0, b", 20), std::string("select * from a \x01 , b")}) {
+    const ScriptReferences refs = FindReferences(script);
+    ASSERT_EQ(refs.references.size(), 2u) << script;
+    EXPECT_EQ(refs.references[0].text, "a");
+    EXPECT_EQ(refs.references[1].text, "b");
+    ASSERT_EQ(refs.diagnostics.size(), 1u) << script;
+    EXPECT_EQ(refs.diagnostics[0].message, "stray character");
+  }
+  ExpectAll({
+      {"select * from t * , u", "read table t from; read table u from"},
+      {"from t |> where a in (select b from u)", "read table t from; read table u where"},
+  });
+}
+
 // After THEN or DO of a routine's control statement (IF, ELSIF, WHILE, a
 // CASE statement, an exception handler) a statement begins; MERGE's WHEN
 // ... THEN, a CASE expression's THEN and ON CONFLICT DO take what follows.

@@ -164,21 +164,26 @@ std::string DisplayName(const Reference& ref) {
 namespace {
 
 // The content of a quoted part or string: quotes removed, doubled ones
-// made single.
+// made single; one left unclosed keeps its bytes but not its quote.
 std::string Unquote(std::string_view part) {
-  if (part.size() < 2) return std::string(part);
+  if (part.empty()) return std::string(part);
   const char open = part.front();
   const char close = open == '[' ? ']' : open;
-  if ((open != '"' && open != '`' && open != '[' && open != '\'') ||
-      part.back() != close) {
-    return std::string(part);
-  }
+  if (open != '"' && open != '`' && open != '[' && open != '\'') return std::string(part);
   std::string out;
-  const std::string_view body = part.substr(1, part.size() - 2);
-  out.reserve(body.size());
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    out.push_back(body[i]);
-    if (body[i] == close && i + 1 < body.size() && body[i + 1] == close) ++i;
+  out.reserve(part.size());
+  for (std::size_t i = 1; i < part.size(); ++i) {
+    if (part[i] == close) {
+      if (i + 1 < part.size() && part[i + 1] == close) {
+        out.push_back(close);
+        ++i;
+        continue;
+      }
+      // Closed: what follows (none, in a part the lexer made) is kept.
+      out.append(part.substr(i + 1));
+      return out;
+    }
+    out.push_back(part[i]);
   }
   return out;
 }

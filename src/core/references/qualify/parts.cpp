@@ -34,11 +34,12 @@ bool IsTemplate(std::string_view word) {
 void AppendUnquoted(std::string_view quoted, std::string& out) {
   const char open = quoted.front();
   const char close = open == '[' ? ']' : open;
-  std::string_view body = quoted.substr(1);
-  if (!body.empty() && body.back() == close) body.remove_suffix(1);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    out.push_back(body[i]);
-    if (body[i] == close && i + 1 < body.size() && body[i + 1] == close) ++i;
+  for (std::size_t i = 1; i < quoted.size(); ++i) {
+    if (quoted[i] == close) {
+      if (i + 1 == quoted.size() || quoted[i + 1] != close) return;  // closed
+      ++i;  // a doubled one
+    }
+    out.push_back(quoted[i]);
   }
 }
 

@@ -51,6 +51,22 @@ void Scanner::OnItemToken(const Token& t) {
 }
 
 // Returns false when `t` ends the item and is to be read as a clause word.
+namespace {
+
+// Punctuation that no form of a FROM item takes after its name or alias
+// (BigQuery's pipe |> is one).
+bool IsStray(const Token& t) {
+  if (t.type != TokenType::kPunct) return false;
+  const auto c = static_cast<unsigned char>(t.punct);
+  if (c < 0x20 || c == 0x7F) return true;
+  for (const char stray : std::string_view("?!{}\\^~&%=+-/")) {
+    if (t.punct == stray) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Scanner::OnAfterItemToken(const Token& t) {
   Frame& f = Top();
   if (f.mode == Mode::kAlias) {
@@ -136,6 +152,15 @@ bool Scanner::OnAfterItemToken(const Token& t) {
       f.clause = RefClause::kFrom;
     }
     f.mode = Mode::kItem;
+    return true;
+  }
+  if (t.IsPunct('*') && f.mode == Mode::kAfterItem) {
+    return true;  // PostgreSQL's t *: t with the tables that inherit from it
+  }
+  if (IsStray(t)) {
+    // A byte that nothing gives a meaning after an item (?, !, NUL, a
+    // control byte) is passed over with a diagnostic: the list goes on.
+    Diagnose(t.begin, "stray character");
     return true;
   }
   if (f.mode == Mode::kAfterItem && AtNameStart(t) &&
