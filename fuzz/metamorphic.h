@@ -120,8 +120,17 @@ inline bool HasDelimiterLine(std::string_view script, const std::vector<Token>& 
   return false;
 }
 
-inline bool TokensAreTheScanners(std::string_view script, const std::vector<Token>& tokens) {
+inline bool TokensAreTheScanners(std::string_view script, const std::vector<Token>& tokens,
+                                 const std::vector<sqltables::Diagnostic>& diagnostics) {
   if (HasDelimiterLine(script, tokens)) return false;
+  // Where a quote, a comment or a template runs to the end, what stands
+  // after it is read as the place it stands in decides ([ opens a name in
+  // a table's place, a subscript elsewhere).
+  for (const sqltables::Diagnostic& d : diagnostics) {
+    if (d.message.substr(0, 8) == "unclosed" && d.message != "unclosed parenthesis") {
+      return false;
+    }
+  }
   sqltables::ScriptReferences held;
   sqltables::refs::ScannerStacks stacks;
   sqltables::refs::Scanner scanner(script, held, stacks);
@@ -188,9 +197,10 @@ inline std::string Finding(std::string_view script) {
   // The tokens read here are the scanner's only where it read no byte
   // twice (a body, a routine's or UNLOAD's string, is read again from
   // inside a literal; a statement whose literal ran to the end, again with
-  // backslash escapes) and where no DELIMITER line changes what ends a
-  // statement: keywords and blanks are changed only there.
-  if (TokensAreTheScanners(script, tokens)) {
+  // backslash escapes), where nothing is left unclosed and where no
+  // DELIMITER line changes what ends a statement: keywords and blanks are
+  // changed only there.
+  if (TokensAreTheScanners(script, tokens, diagnostics)) {
     const std::string flipped = KeywordsFlipped(script, tokens);
     found = Difference(tables, flipped, Tables(flipped), "keywords' case");
     if (!found.empty()) return found;

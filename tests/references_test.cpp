@@ -641,6 +641,11 @@ TEST(References, StatementEnds) {
   EXPECT_EQ(statements, (std::vector<std::uint32_t>{0, 1, 2, 3, 5, 5, 6}));
   ASSERT_EQ(refs.statements.size(), 7u);
   EXPECT_EQ(refs.statements[4].kind, "create");
+  // A script's first line begins after its byte-order mark: GO there is a
+  // line of its own.
+  const ScriptReferences marked = FindReferences("\xEF\xBB\xBFGO\ncopy t from 'f'");
+  ASSERT_EQ(marked.statements.size(), 1u);
+  EXPECT_EQ(marked.statements[0].kind, "copy");
   EXPECT_EQ(refs.references[4].depth, 1u);  // inside the routine's body
 
   ExpectAll({

@@ -681,7 +681,8 @@ Token Lexer::Next() {
 
 Token Lexer::Read() {
   Token token;
-  token.line_start = pos_ == 0;
+  // The script's first line begins after its byte-order mark.
+  token.line_start = pos_ == 0 || (pos_ == 3 && text_.substr(0, 3) == "\xEF\xBB\xBF");
   token.spaced = SkipBlanks(token.line_start);
   token.begin = pos_;
   if (pos_ >= limit_) {
