@@ -17,6 +17,13 @@ void Scanner::OnItemToken(const Token& t) {
     if (t.Is(Kw::VIEW)) lateral_view_ = true;
     return;
   }
+  // Databricks' STREAM(t) and STREAM read_files(...) read what follows:
+  // the word only says how (a table named stream stays one: stream s).
+  if (IsWord(t, "STREAM") &&
+      (Peek().IsPunct('(') || (Peek().type == TokenType::kWord && Peek(1).IsPunct('(') &&
+                               Peek().keyword == Kw::kNone))) {
+    return;
+  }
   if (t.Is(Kw::IDENTIFIER) && Peek().IsPunct('(')) {
     NameSpan n;
     RefKind kind = RefKind::kTable;
@@ -36,7 +43,12 @@ void Scanner::OnItemToken(const Token& t) {
   }
   if (AtNameStart(t, 0, false) ||
       (t.IsPunct('.') && (Peek().IsPunct('.') || Peek().IsNamePart()))) {
-    const NameSpan n = ReadName(t);
+    NameSpan n = ReadName(t);
+    // BigQuery's wildcard table: events_* (a * right after a part).
+    if (Peek().IsPunct('*') && Peek().begin == n.end && !n.last.empty()) {
+      n.end = Take().end;
+      n.last = std::string_view(n.last.data(), n.last.size() + 1);
+    }
     const RefKind kind = Classify(n, true, true);
     AddItemRef(n, kind);
     if (lateral_view_) {
