@@ -97,8 +97,8 @@ void CheckDisplayName(const sqltables::Reference& r) {
   std::string joined;
   sqltables::refs::Token previous;
   bool first = true;
-  for (sqltables::refs::Token t = lexer.Next(); t.type != sqltables::refs::TokenType::kEnd;
-       t = lexer.Next()) {
+  for (sqltables::refs::Token t = lexer.NextNamePart(); t.type != sqltables::refs::TokenType::kEnd;
+       t = lexer.NextNamePart()) {
     if (!first && t.begin != previous.end) Check(t.IsPunct('.') || previous.IsPunct('.'));
     joined.append(r.text.substr(t.begin, t.end - t.begin));
     previous = t;

@@ -542,9 +542,10 @@ TEST(References, NamesAreTheirOwnBytes) {
   }
 }
 
-// A quoted part left unclosed keeps its bytes, but its quote is no part of
-// its content; a doubled quote is one quote, closed or not.
-TEST(References, PartsOfUnclosedQuotes) {
+// Parts as the name's bytes stand in the script: a quoted part left
+// unclosed keeps its bytes but not its quote, a doubled quote is one quote,
+// and a hyphenated word is one part, whatever its words begin with.
+TEST(References, PartsAsTheyStand) {
   struct PartsCase {
     const char* script;
     std::vector<std::string> parts;
@@ -552,7 +553,9 @@ TEST(References, PartsOfUnclosedQuotes) {
   for (const PartsCase& c : {PartsCase{"select * from \"abc", {"abc"}},
                              PartsCase{"select * from x.\"a\"\"", {"x", "a\""}},
                              PartsCase{"select * from [c]]d]", {"c]d"}},
-                             PartsCase{"select * from `e", {"e"}}}) {
+                             PartsCase{"select * from `e", {"e"}},
+                             PartsCase{"select * from my-$a$b.c", {"my-$a$b", "c"}},
+                             PartsCase{"select * from x . my-project . t", {"x", "my-project", "t"}}}) {
     const ScriptReferences refs = FindReferences(c.script);
     ASSERT_EQ(refs.references.size(), 1u) << c.script;
     std::vector<std::string> parts;

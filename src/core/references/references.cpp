@@ -154,8 +154,8 @@ std::string DisplayName(const Reference& ref) {
   lexer.ReadAsName();
   std::string name;
   name.reserve(ref.text.size());
-  for (refs::Token t = lexer.Next(); t.type != refs::TokenType::kEnd;
-       t = lexer.Next()) {
+  for (refs::Token t = lexer.NextNamePart(); t.type != refs::TokenType::kEnd;
+       t = lexer.NextNamePart()) {
     name.append(ref.text.substr(t.begin, t.end - t.begin));
   }
   return name;
@@ -235,8 +235,8 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
   lexer.ReadAsName();
   std::string part;
   bool after_dot = true;
-  for (refs::Token t = lexer.Next(); t.type != refs::TokenType::kEnd;
-       t = lexer.Next()) {
+  for (refs::Token t = lexer.NextNamePart(); t.type != refs::TokenType::kEnd;
+       t = lexer.NextNamePart()) {
     const std::string_view text = ref.text.substr(t.begin, t.end - t.begin);
     if (t.IsPunct('.')) {
       parts.push_back(std::move(part));

@@ -99,6 +99,13 @@ class Lexer {
     pos_ = 0;
     name_text_ = true;
   }
+  // The next token of a name read so: a word with the hyphenated words
+  // after it (my-project), as the scanner reads a name's parts.
+  Token NextNamePart() {
+    Token t = Next();
+    if (t.type == TokenType::kWord) ExtendHyphenated(t);
+    return t;
+  }
 
   // Backslash escapes in every '...' (MySQL's 'O\'Neil'), once a statement
   // read without them leaves a literal unclosed.

@@ -106,8 +106,8 @@ void SplitLexed(std::string_view name, std::string& text,
     part.offset = text.size();
     empty = true;
   };
-  for (refs::Token t = lexer.Next(); t.type != refs::TokenType::kEnd;
-       t = lexer.Next()) {
+  for (refs::Token t = lexer.NextNamePart(); t.type != refs::TokenType::kEnd;
+       t = lexer.NextNamePart()) {
     const std::string_view bytes = name.substr(t.begin, t.end - t.begin);
     if (t.IsPunct('.')) {
       finish();
