@@ -123,6 +123,15 @@ inline bool HasDelimiterLine(std::string_view script, const std::vector<Token>& 
 inline bool TokensAreTheScanners(std::string_view script, const std::vector<Token>& tokens,
                                  const std::vector<sqltables::Diagnostic>& diagnostics) {
   if (HasDelimiterLine(script, tokens)) return false;
+  // In a table's place a-$b is one hyphenated word, elsewhere a, - and a
+  // dollar quote or parameter: the tokens here cannot tell which.
+  for (std::size_t i = 1; i + 1 < script.size(); ++i) {
+    const char before = script[i - 1];
+    if (script[i] == '-' && script[i + 1] == '$' &&
+        ((before | 0x20) >= 'a' && (before | 0x20) <= 'z')) {
+      return false;
+    }
+  }
   // Where a quote, a comment or a template runs to the end, what stands
   // after it is read as the place it stands in decides ([ opens a name in
   // a table's place, a subscript elsewhere).

@@ -652,6 +652,8 @@ TEST(References, StatementEnds) {
   EXPECT_EQ(refs.references[4].depth, 1u);  // inside the routine's body
 
   ExpectAll({
+      // What a statement leaves pending ends with it.
+      {"select * from a lateral view; select * from b", "read table a from; read table b from"},
       // Words the statement itself expects do not end it.
       {"insert into t (a) values (1) on duplicate key update a = 2",
        "write table t into"},

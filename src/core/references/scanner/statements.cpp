@@ -42,6 +42,9 @@ void Scanner::SetDelimiterLine(const Token& t) {
 }
 
 void Scanner::StartStatement(const Token& t) {
+  // What the last statement left pending says nothing of this one's items.
+  lateral_view_ = false;
+  last_item_end_ = std::string_view::npos;
   Stmt s;
   s.index = static_cast<std::uint32_t>(StatementEnd());
   s.begin = t.begin;
