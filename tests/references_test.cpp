@@ -391,6 +391,17 @@ TEST(References, KeywordsThatMayNameATable) {
       EXPECT_EQ(Describe(script), with_word(c.expected, word)) << script;
     }
   }
+  // A word that may begin a statement names a FROM item where a FROM list
+  // goes on after it, and a qualifier where a dot does.
+  ExpectAll({
+      {"select * from update", "read table update from"},
+      {"select * from a join delete on a.k = delete.k",
+       "read table a from; read table delete join"},
+      {"select * from merge, truncate where 1 = 1",
+       "read table merge from; read table truncate from"},
+      {"select * from t\nupdate u set a = 1", "read table t from; write table u other"},
+      {"select * from t\ndelete from u", "read table t from; write table u from"},
+  });
   // After a table they still act, and LOCAL is a name but in Hive's
   // INSERT OVERWRITE LOCAL DIRECTORY.
   ExpectAll({

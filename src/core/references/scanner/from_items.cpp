@@ -43,12 +43,7 @@ void Scanner::OnItemToken(const Token& t) {
   }
   if (AtNameStart(t, 0, false) ||
       (t.IsPunct('.') && (Peek().IsPunct('.') || Peek().IsNamePart()))) {
-    NameSpan n = ReadName(t);
-    // BigQuery's wildcard table: events_* (a * right after a part).
-    if (Peek().IsPunct('*') && Peek().begin == n.end && !n.last.empty()) {
-      n.end = Take().end;
-      n.last = std::string_view(n.last.data(), n.last.size() + 1);
-    }
+    const NameSpan n = ReadName(t);
     const RefKind kind = Classify(n, true, true);
     AddItemRef(n, kind);
     if (lateral_view_) {
@@ -167,7 +162,7 @@ bool Scanner::OnAfterItemToken(const Token& t) {
     return true;
   }
   if (t.IsPunct('*') && f.mode == Mode::kAfterItem) {
-    return true;  // PostgreSQL's t *: t with the tables that inherit from it
+    return true;  // PostgreSQL's t * (or t*): t and the tables that inherit from it
   }
   if (IsStray(t)) {
     // A byte that nothing gives a meaning after an item (?, !, NUL, a

@@ -110,6 +110,7 @@ class Scanner {
   void LeaveBody();
   bool EndsBefore(const Token& t);
   bool OpensControlBody(const Stmt& s) const;
+  bool NamesAnItem(const Token& next) const;
   void ResolveTargets();
   void ResolveUpdateList();
 

@@ -165,6 +165,25 @@ void Scanner::Restart() {
   restart_pending_ = false;
 }
 
+// Where a FROM item is next, a word that may begin a statement (update,
+// set, merge) names the item when what follows it goes on with a FROM list
+// rather than with that statement: a comma, a parenthesis, the end, or a
+// word that ends an item (WHERE, JOIN, AS), but FROM and INTO.
+bool Scanner::NamesAnItem(const Token& next) const {
+  switch (next.type) {
+    case TokenType::kEnd:
+    case TokenType::kDelimiter:
+      return true;
+    case TokenType::kPunct:
+      return next.IsPunct(',') || next.IsPunct(')') || next.IsPunct(';');
+    case TokenType::kWord:
+      return (KeywordFlags(next.keyword) & kEndsItem) && !next.Is(Kw::FROM) &&
+             !next.Is(Kw::INTO);
+    default:
+      return false;
+  }
+}
+
 // A routine's control statement, whose THEN or DO a statement follows:
 // IF, ELSIF, WHILE, CASE, an exception handler's WHEN, FOR.
 bool Scanner::OpensControlBody(const Stmt& s) const {
@@ -210,6 +229,8 @@ bool Scanner::EndsBefore(const Token& t) {
     return true;
   }
   if (!(KeywordFlags(k) & kStarts)) return false;
+  if (f.mode == Mode::kItem && NamesAnItem(Peek())) return false;
+  if (Peek().IsPunct('.') && Peek().begin == t.end) return false;  // delete.k
   switch (prev_.keyword) {
     case Kw::THEN: case Kw::DO:
       // IF ... THEN, WHILE ... DO: a statement follows; MERGE's WHEN ...
