@@ -481,11 +481,16 @@ void Scanner::OnStatementKeyword(const Token& t, bool& handled) {
       if (!s.to_seen) return;
       break;
     case StmtKind::kLoad:
+      if (t.Is(Kw::FROM) && IsWord(Peek(), "FILES") && Peek(1).IsPunct('(')) {
+        LoadFromFiles();
+        return;
+      }
       if (t.Is(Kw::INPATH) || t.Is(Kw::INFILE)) {
         AddTarget(RefRole::kRead, RefClause::kOther, false);
         return;
       }
-      if (t.Is(Kw::INTO)) {
+      // INTO t; BigQuery's LOAD DATA OVERWRITE t (Hive's OVERWRITE INTO t).
+      if (t.Is(Kw::INTO) || (t.Is(Kw::OVERWRITE) && !Peek().Is(Kw::INTO))) {
         SkipWords({"TABLE"});
         AddTarget(RefRole::kWrite, RefClause::kInto, false);
         return;
@@ -495,6 +500,40 @@ void Scanner::OnStatementKeyword(const Token& t, bool& handled) {
       break;
   }
   handled = false;
+}
+
+// BigQuery's LOAD DATA ... FROM FILES (format = 'CSV', uris = ['gs://...']):
+// the strings of `uris` are the files read; the other options name none.
+void Scanner::LoadFromFiles() {
+  Take();  // FILES
+  Take();  // (
+  for (std::uint32_t depth = 0;;) {
+    const Token& p = Peek();
+    if (p.type == TokenType::kEnd || p.type == TokenType::kDelimiter || p.IsPunct(';')) return;
+    const Token t = Take();
+    if (t.IsPunct('(')) ++depth;
+    if (t.IsPunct(')') && depth-- == 0) return;
+    if (!IsWord(t, "URIS") || !Peek().IsPunct('=')) continue;
+    Take();
+    // ['a', 'b'] reads as one bracketed name: its strings are looked for
+    // in its bytes.
+    if (Peek().type != TokenType::kQuoted || text_[Peek().begin] != '[') continue;
+    const Token list = Take();
+    for (std::size_t i = list.begin + 1; i < list.end; ++i) {
+      if (text_[i] != '\'') continue;
+      std::size_t end = i + 1;
+      while (end < list.end && text_[end] != '\'') ++end;
+      if (end >= list.end) break;
+      NameSpan n;
+      n.begin = n.before_last = i;
+      n.end = end + 1;
+      n.first = n.last = text_.substr(i, end + 1 - i);
+      n.parts = 1;
+      n.form = NameForm::kString;
+      AddRef(n, RefRole::kRead, RefKind::kLocation, RefClause::kFrom);
+      i = end;
+    }
+  }
 }
 
 }  // namespace sqltables::refs

@@ -132,6 +132,7 @@ class Scanner {
   void ExplainHead();
   void WordHead(const Token& t);
   void UnloadHead();
+  void LoadFromFiles();
   void SkipTop();
   void OnStatementKeyword(const Token& t, bool& handled);
   bool OnOutputInto(const Token& t);
