@@ -94,49 +94,97 @@ extern "C" int sqltables_fold_index(const char* name, size_t size) {
   return static_cast<int>(fold) - 1;
 }
 
-extern "C" SqlTablesReferences* sqltables_find_references(const char* sql, size_t size,
-                                                          const SqlTablesNameOptions* options,
-                                                          int (*interrupted)(void)) {
-  try {
-    auto* found = new SqlTablesReferences;
-    try {
-      const std::string_view script(sql, size);
-      // The rows are references: statements are kept for their names'
-      // sessions, diagnostics not at all, so that 64 MB of "(" holds no
-      // diagnostic for each.
-      struct RowsOnly : sqltables::ReferenceSink {
-        sqltables::ScriptReferences* kept;
-        int (*interrupted)(void);
-        void References(const sqltables::Reference* refs, std::size_t count) override {
-          kept->references.insert(kept->references.end(), refs, refs + count);
-        }
-        void Statement(const sqltables::StatementInfo& info, const sqltables::CteName*) override {
-          kept->statements.push_back(info);
-        }
-        void Diagnostics(const sqltables::Diagnostic*, std::size_t) override {}
-        bool KeepGoing() override { return interrupted() == 0; }
-      } rows;
-      rows.kept = &found->script;
-      rows.interrupted = interrupted;
-      sqltables::FindReferences(script, rows);
-      sqltables::QualifyNames(script, found->script, CoreOptions(*options), found->qualified);
-      for (const sqltables::Reference& ref : found->script.references) {
-        found->names.push_back(sqltables::DisplayName(ref));
-        sqltables::AppendNameParts(ref, found->parts);
-        found->parts_end.push_back(found->parts.size());
-      }
-    } catch (...) {
-      delete found;
-      throw;
-    }
-    return found;
-  } catch (...) {
-    return nullptr;
-  }
-}
+namespace {
 
-extern "C" size_t sqltables_reference_count(const SqlTablesReferences* found) {
-  return found->script.references.size();
+// Thrown from the sink when the caller's `each` says stop; caught below,
+// before any C frame.
+struct StopReading {};
+
+// Hands each reference, with its names, to the caller's `each` as the core
+// hands it out; told the statements first, for their sessions.
+class EachReference : public sqltables::ReferenceSink {
+ public:
+  EachReference(std::string_view script, const sqltables::NameOptions& options,
+                const std::vector<sqltables::StatementInfo>& statements,
+                int (*interrupted)(void), int (*each)(void*, const SqlTablesReferences*),
+                void* context)
+      : qualifier_(script, options), statements_(statements), interrupted_(interrupted),
+        each_(each), context_(context) {
+    one_.script.references.resize(1);
+    one_.names.resize(1);
+    one_.parts_end.resize(1);
+  }
+
+  void References(const sqltables::Reference* refs, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) One(refs[i]);
+  }
+  void Statement(const sqltables::StatementInfo&, const sqltables::CteName*) override {}
+  void Diagnostics(const sqltables::Diagnostic*, std::size_t) override {}
+  bool KeepGoing() override { return interrupted_() == 0; }
+
+ private:
+  void One(const sqltables::Reference& ref) {
+    while (told_ + 1 < static_cast<long>(statements_.size()) &&
+           told_ < static_cast<long>(ref.statement)) {
+      qualifier_.Statement(statements_[static_cast<std::size_t>(++told_)]);
+    }
+    one_.script.references[0] = ref;
+    one_.names[0].clear();
+    sqltables::AppendDisplayName(ref, one_.names[0]);
+    one_.parts.clear();
+    sqltables::AppendNameParts(ref, one_.parts);
+    one_.parts_end[0] = one_.parts.size();
+    if (ref.kind == sqltables::RefKind::kTable) {
+      one_.qualified = qualifier_.Qualify(ref);
+    } else {
+      one_.qualified.names.assign(1, sqltables::QualifiedNames::Name());
+    }
+    if (each_(context_, &one_) != 0) throw StopReading();
+  }
+
+  sqltables::NameQualifier qualifier_;
+  const std::vector<sqltables::StatementInfo>& statements_;
+  int (*interrupted_)(void);
+  int (*each_)(void*, const SqlTablesReferences*);
+  void* context_;
+  long told_ = -1;
+  SqlTablesReferences one_;
+};
+
+// The statements of a script, for the qualifier; the rest is not kept.
+struct StatementsOnly : sqltables::ReferenceSink {
+  std::vector<sqltables::StatementInfo> statements;
+  int (*interrupted)(void) = nullptr;
+  void References(const sqltables::Reference*, std::size_t) override {}
+  void Statement(const sqltables::StatementInfo& info, const sqltables::CteName*) override {
+    statements.push_back(info);
+  }
+  void Diagnostics(const sqltables::Diagnostic*, std::size_t) override {}
+  bool KeepGoing() override { return interrupted() == 0; }
+};
+
+}  // namespace
+
+extern "C" int sqltables_each_reference(const char* sql, size_t size,
+                                        const SqlTablesNameOptions* options,
+                                        int (*interrupted)(void),
+                                        int (*each)(void* context, const SqlTablesReferences* one),
+                                        void* context) {
+  try {
+    const std::string_view script(sql, size);
+    StatementsOnly statements;
+    statements.interrupted = interrupted;
+    sqltables::FindReferences(script, statements);
+    if (interrupted() != 0) return 1;
+    EachReference sink(script, CoreOptions(*options), statements.statements, interrupted, each,
+                       context);
+    sqltables::FindReferences(script, sink);
+    return interrupted() != 0 ? 1 : 0;
+  } catch (const StopReading&) {
+    return 1;
+  } catch (...) {
+    return -1;
+  }
 }
 
 extern "C" void sqltables_reference(const SqlTablesReferences* found, size_t index,
@@ -168,6 +216,3 @@ extern "C" SqlTablesBytes sqltables_qualified_part(const SqlTablesReferences* fo
   return Bytes(found->qualified.Part(found->qualified.names[index], part));
 }
 
-extern "C" void sqltables_free_references(void* found) {
-  delete static_cast<SqlTablesReferences*>(found);
-}

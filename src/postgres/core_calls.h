@@ -42,17 +42,20 @@ typedef struct SqlTablesNameOptions {
   SqlTablesBytes database, schema;
 } SqlTablesNameOptions;
 
-/* The table references of a script and their qualified names, owned by
- * the caller until sqltables_free_references(); NULL when memory ran out.
- * `interrupted` is asked after each statement of the script and stops the
- * reading when it gives nonzero; the caller then raises what interrupted
- * it. */
+/* Hands the table references of a script to `each` one at a time, as the
+ * core finds them: `one` holds that reference (index 0) and its qualified
+ * name, valid during the call. `each` returns nonzero to stop the reading;
+ * it must not leave by longjmp (an error is caught inside it, and raised
+ * by the caller afterwards). `interrupted` is asked after each statement
+ * and stops the reading when it gives nonzero. Returns 0 when every
+ * reference was handed over, 1 when `each` or `interrupted` stopped it,
+ * -1 when memory ran out. The script is read twice: its statements first,
+ * for the sessions that qualify names. */
 typedef struct SqlTablesReferences SqlTablesReferences;
-SqlTablesReferences* sqltables_find_references(const char* sql, size_t size,
-                                               const SqlTablesNameOptions* options,
-                                               int (*interrupted)(void));
-size_t sqltables_reference_count(const SqlTablesReferences* found);
-void sqltables_free_references(void* found);
+int sqltables_each_reference(const char* sql, size_t size, const SqlTablesNameOptions* options,
+                             int (*interrupted)(void),
+                             int (*each)(void* context, const SqlTablesReferences* one),
+                             void* context);
 
 /* One reference; its texts are views into `found`. qualified_count is 0
  * for a reference that names no table, which has no qualified name. */

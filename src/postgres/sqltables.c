@@ -251,29 +251,91 @@ name_options(FunctionCallInfo fcinfo, SqlTablesNameOptions *options)
 #define REFERENCE_COLUMNS_1_0 10
 #define REFERENCE_COLUMNS 12
 
-/* The columns: statement, role, kind, name, parts, alias, offset, length,
- * depth, clause (offset and length in bytes, offset from 0), qualified
- * (NULL for a reference that names no table), temporary; for bytea, name,
- * parts, alias and qualified are bytea too. */
+/* What put_row needs from the call, and the error it caught. */
+typedef struct RowContext
+{
+	ReturnSetInfo *rsinfo;
+	int			columns;
+	bool		as_bytes;
+	MemoryContext row_context;
+	ErrorData  *error;
+} RowContext;
+
+/* One reference's row into the tuplestore, as the core hands it over. An
+ * error here (a conversion, a tuplestore on a full disk) is caught, so that
+ * no longjmp passes the core's frames, and raised once the core returned;
+ * a cancel pending stops the reading too. */
+static int
+put_row(void *context, const SqlTablesReferences *one)
+{
+	RowContext *rc = (RowContext *) context;
+	MemoryContext caller = CurrentMemoryContext;
+	volatile int stop = 0;
+
+	PG_TRY();
+	{
+		SqlTablesReference ref;
+		Datum		values[REFERENCE_COLUMNS];
+		bool		nulls[REFERENCE_COLUMNS] = {false};
+
+		MemoryContextSwitchTo(rc->row_context);
+		sqltables_reference(one, 0, &ref);
+		values[0] = Int32GetDatum((int32) ref.statement);
+		values[1] = text_datum(ref.role);
+		values[2] = text_datum(ref.kind);
+		values[3] = name_datum(ref.name, rc->as_bytes);
+		values[4] = parts_datum(one, 0, ref.part_count, sqltables_reference_part, rc->as_bytes);
+		values[5] = ref.has_alias ? name_datum(ref.alias, rc->as_bytes) : (Datum) 0;
+		nulls[5] = !ref.has_alias;
+		values[6] = Int64GetDatum((int64) ref.offset);
+		values[7] = Int64GetDatum((int64) ref.length);
+		values[8] = Int32GetDatum((int32) ref.depth);
+		values[9] = text_datum(ref.clause);
+		if (rc->columns == REFERENCE_COLUMNS)
+		{
+			values[10] = ref.qualified_count == 0 ? (Datum) 0 :
+				parts_datum(one, 0, ref.qualified_count, sqltables_qualified_part, rc->as_bytes);
+			nulls[10] = ref.qualified_count == 0;
+			values[11] = BoolGetDatum(ref.temporary != 0);
+		}
+		MemoryContextSwitchTo(caller);
+		tuplestore_putvalues(rc->rsinfo->setResult, rc->rsinfo->setDesc, values, nulls);
+		MemoryContextReset(rc->row_context);
+	}
+	PG_CATCH();
+	{
+		MemoryContextSwitchTo(caller);
+		rc->error = CopyErrorData();
+		FlushErrorState();
+		stop = 1;
+	}
+	PG_END_TRY();
+	return stop || interrupt_pending();
+}
+
+/* sql_references(sql, dialect, database, schema, fold): a row for each
+ * table reference of a script, as the core finds them: statement, role,
+ * kind, name, parts, alias, offset, length, depth, clause (offset and
+ * length in bytes, offset from 0), qualified (NULL for a reference that
+ * names no table), temporary; for bytea, name, parts, alias and qualified
+ * are bytea too. Rows go to the tuplestore one by one (it spills to disk
+ * past work_mem), so that no script's references are held whole. */
 static Datum
 sql_references(FunctionCallInfo fcinfo, bool as_bytes)
 {
 	ReturnSetInfo *rsinfo = (ReturnSetInfo *) fcinfo->resultinfo;
-	MemoryContextCallback *callback = palloc(sizeof(MemoryContextCallback));
 	SqlTablesNameOptions options;
-	SqlTablesReferences *found;
-	size_t		count;
-	int			columns;
-	MemoryContext row_context;
+	RowContext	rc;
 	const char *data;
 	size_t		size;
+	int			read;
 
 	InitMaterializedSRF(fcinfo, 0);
-	columns = rsinfo->setDesc->natts;
-	if (columns != REFERENCE_COLUMNS && columns != REFERENCE_COLUMNS_1_0)
+	rc.columns = rsinfo->setDesc->natts;
+	if (rc.columns != REFERENCE_COLUMNS && rc.columns != REFERENCE_COLUMNS_1_0)
 		ereport(ERROR,
 				(errcode(ERRCODE_DATATYPE_MISMATCH),
-				 errmsg("sql_references is declared with %d columns, not %d", columns,
+				 errmsg("sql_references is declared with %d columns, not %d", rc.columns,
 						REFERENCE_COLUMNS),
 				 errhint("ALTER EXTENSION sqltables UPDATE declares it anew.")));
 	name_options(fcinfo, &options);
@@ -282,52 +344,18 @@ sql_references(FunctionCallInfo fcinfo, bool as_bytes)
 	if (PG_ARGISNULL(0))
 		return (Datum) 0;
 	data = argument_bytes(PG_GETARG_TEXT_PP(0), as_bytes, &size);
-	found = sqltables_find_references(data, size, &options, interrupt_pending);
-	if (found == NULL)
+	rc.rsinfo = rsinfo;
+	rc.as_bytes = as_bytes;
+	rc.error = NULL;
+	rc.row_context = AllocSetContextCreate(CurrentMemoryContext, "sqltables row",
+										   ALLOCSET_SMALL_SIZES);
+	read = sqltables_each_reference(data, size, &options, interrupt_pending, put_row, &rc);
+	if (rc.error != NULL)
+		ReThrowError(rc.error);
+	if (read < 0)
 		report_out_of_memory();
-	callback->func = sqltables_free_references;
-	callback->arg = found;
-	MemoryContextRegisterResetCallback(CurrentMemoryContext, callback);
 	CHECK_FOR_INTERRUPTS();
-
-	/* A row's values are copied into the tuplestore: made in a context of
-	 * their own and dropped after each row, memory stays that of one row. */
-	row_context = AllocSetContextCreate(CurrentMemoryContext, "sqltables row",
-										ALLOCSET_SMALL_SIZES);
-	count = sqltables_reference_count(found);
-	for (size_t i = 0; i < count; i++)
-	{
-		SqlTablesReference ref;
-		Datum		values[REFERENCE_COLUMNS];
-		bool		nulls[REFERENCE_COLUMNS] = {false};
-		MemoryContext caller;
-
-		CHECK_FOR_INTERRUPTS();
-		caller = MemoryContextSwitchTo(row_context);
-		sqltables_reference(found, i, &ref);
-		values[0] = Int32GetDatum((int32) ref.statement);
-		values[1] = text_datum(ref.role);
-		values[2] = text_datum(ref.kind);
-		values[3] = name_datum(ref.name, as_bytes);
-		values[4] = parts_datum(found, i, ref.part_count, sqltables_reference_part, as_bytes);
-		values[5] = ref.has_alias ? name_datum(ref.alias, as_bytes) : (Datum) 0;
-		nulls[5] = !ref.has_alias;
-		values[6] = Int64GetDatum((int64) ref.offset);
-		values[7] = Int64GetDatum((int64) ref.length);
-		values[8] = Int32GetDatum((int32) ref.depth);
-		values[9] = text_datum(ref.clause);
-		if (columns == REFERENCE_COLUMNS)
-		{
-			values[10] = ref.qualified_count == 0 ? (Datum) 0 :
-				parts_datum(found, i, ref.qualified_count, sqltables_qualified_part, as_bytes);
-			nulls[10] = ref.qualified_count == 0;
-			values[11] = BoolGetDatum(ref.temporary != 0);
-		}
-		MemoryContextSwitchTo(caller);
-		tuplestore_putvalues(rsinfo->setResult, rsinfo->setDesc, values, nulls);
-		MemoryContextReset(row_context);
-	}
-	MemoryContextDelete(row_context);
+	MemoryContextDelete(rc.row_context);
 	return (Datum) 0;
 }
 

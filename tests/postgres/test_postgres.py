@@ -113,6 +113,20 @@ def test_a_long_call_is_cancelled(pg, monkeypatch):
     assert "canceling statement due to statement timeout" in error
 
 
+def test_rows_go_out_as_they_are_found(pg, monkeypatch):
+    # A FROM list of a million tables: each row goes to the tuplestore as
+    # it is found (spilled to disk past work_mem), in order; and a long one
+    # is cancelled between rows too.
+    monkeypatch.setenv("PGOPTIONS", "-c work_mem=64kB")
+    assert pg.psql("select count(*), min(offset_), max(offset_) from (select \"offset\" as offset_"
+                   " from sql_references('select * from ' || repeat('t,', 1000000) || 'u')) r"
+                   ) == [["1000001", "14", "2000014"]]
+    monkeypatch.setenv("PGOPTIONS", "-c statement_timeout=50")
+    error = pg.psql_error("select count(*) from sql_references('select * from '"
+                          " || repeat('t,', 30000000) || 'u')")
+    assert "canceling statement due to statement timeout" in error
+
+
 def test_any_text_and_a_huge_one(pg):
     # Every character the server's text can hold, in every kind of place.
     assert pg.psql("select count(gettables(s)) from (select 'select * from ' || chr(i)"
