@@ -16,20 +16,39 @@ const sample = [
   '  (select a from P) as F ) as T4  left join T5  on (T4.a=T5.b), ', '  T6 as B  (left join T7 C on C.x=B.y),',
   '  T8 D  join T9 as Z on D.x=Z.y,', "  T10*, 'c:\\db\\a.dbf' as T11", 'where ...', 'order by xyz', ''].join('\r\n');
 
-const sql = document.getElementById('sql');
-const tables = document.getElementById('tables');
+// The window's components, by the names they have there.
+const sql = document.getElementById('Memo2');
+const tables = document.getElementById('Memo1');
 const status = document.getElementById('status');
-const get = document.getElementById('get');
-const repeat = document.getElementById('repeat');
+const get = document.getElementById('Button7');
+const repeat = document.getElementById('Button8');
+const message = document.getElementById('message');
 
 // The statement as the window's box holds it: every line break CR LF.
 const statement = () => sql.value.replace(/\r\n|\r|\n/g, '\r\n');
+
+// The browser's locale's separator between minutes and seconds, as the
+// window takes the user's: ":" where the locale says none.
+function timeSeparator() {
+  const parts = new Intl.DateTimeFormat(undefined, { minute: '2-digit', second: '2-digit' })
+    .formatToParts(new Date(0));
+  const minute = parts.findIndex((p) => p.type === 'minute');
+  const literal = parts[minute + 1];
+  return literal && literal.type === 'literal' && literal.value.trim() ? literal.value.trim() : ':';
+}
 
 // mm:ss.zzz, as the window's message says it.
 function elapsed(milliseconds) {
   const ms = Math.round(milliseconds);
   const pad = (n, width) => String(n).padStart(width, '0');
-  return `${pad(Math.floor(ms / 60000) % 60, 2)}:${pad(Math.floor(ms / 1000) % 60, 2)}.${pad(ms % 1000, 3)}`;
+  return `${pad(Math.floor(ms / 60000) % 60, 2)}${timeSeparator()}` +
+         `${pad(Math.floor(ms / 1000) % 60, 2)}.${pad(ms % 1000, 3)}`;
+}
+
+// A message in a modal dialog, as the window's ShowMessage.
+function showMessage(text) {
+  document.getElementById('message-text').textContent = text;
+  message.showModal();
 }
 
 // The script with each reference marked by its role (CTEs and the other
@@ -106,7 +125,7 @@ function timed() {
   const start = performance.now();
   for (let run = 1; run < kTimedRuns; ++run) getTables(statement());
   extract();
-  status.textContent = `${kTimedRuns} x GetTables - time:${elapsed(performance.now() - start)}`;
+  showMessage(`${kTimedRuns} x GetTables - time:${elapsed(performance.now() - start)}`);
 }
 
 sql.value = sample;

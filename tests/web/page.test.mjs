@@ -45,24 +45,27 @@ async function openPage() {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(address);
-  await page.waitForSelector('#get:not([disabled])');
+  await page.waitForSelector('#Button7:not([disabled])');
   return { page, errors };
 }
 
 test('the sample statement gives the window\'s table list', async () => {
   const { page, errors } = await openPage();
-  await page.click('#get');
-  assert.equal(await page.inputValue('#tables'),
+  await page.click('#Button7');
+  assert.equal(await page.inputValue('#Memo1'),
                '"T1.alfa"\nt2.beta A\nT3\nT4\nT5\nT6 B\nT7 C\nT8 D\nT9 Z\nT10\n' +
                "'c:\\db\\a.dbf' T11\n//{R E KK}=T3\n//P F=T4\n");
+  // The window's two contact texts, by their names there.
+  assert.equal(await page.textContent('#Label1'), 'support@sqltables.org');
+  assert.equal(await page.textContent('#Label2'), 'www.sqltables.org');
   assert.deepEqual(errors, []);
   await page.close();
 });
 
 test('Ctrl+Enter extracts, and every reference is listed', async () => {
   const { page } = await openPage();
-  await page.fill('#sql', 'insert into r.daily select * from s.orders o\nwhere x in (select y from t)');
-  await page.press('#sql', 'Control+Enter');
+  await page.fill('#Memo2', 'insert into r.daily select * from s.orders o\nwhere x in (select y from t)');
+  await page.press('#Memo2', 'Control+Enter');
   await page.waitForSelector('#references tbody tr');
   const rows = await page.$$eval('#references tbody tr',
     (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent).slice(1, 5)));
@@ -73,8 +76,8 @@ test('Ctrl+Enter extracts, and every reference is listed', async () => {
 
 test('a dialect and defaults qualify the names listed, at once', async () => {
   const { page, errors } = await openPage();
-  await page.fill('#sql', 'select * from Orders o join "Orders" x using (id); create temp table t (a int)');
-  await page.click('#get');
+  await page.fill('#Memo2', 'select * from Orders o join "Orders" x using (id); create temp table t (a int)');
+  await page.click('#Button7');
   const qualified = () => page.$$eval('#references tbody tr', (trs) => trs.map((tr) => tr.cells[7].textContent));
   assert.deepEqual(await qualified(), ['Orders', 'Orders', 't (temporary)']);
   await page.selectOption('#dialect', 'postgres');
@@ -84,11 +87,14 @@ test('a dialect and defaults qualify the names listed, at once', async () => {
   await page.close();
 });
 
-test('"repeat 1000" reports its time as the window does', async () => {
+test('"repeat 1000" reports its time in a modal dialog, as the window does', async () => {
   const { page } = await openPage();
-  await page.click('#repeat');
-  assert.match(await page.textContent('#status'), /^1000 x GetTables - time:\d\d:\d\d\.\d\d\d$/);
-  assert.notEqual(await page.inputValue('#tables'), '');
+  await page.click('#Button8');
+  assert.equal(await page.$eval('#message', (d) => d.open && d.matches(':modal')), true);
+  assert.match(await page.textContent('#message-text'), /^1000 x GetTables - time:\d\d:\d\d\.\d\d\d$/);
+  assert.notEqual(await page.inputValue('#Memo1'), '');
+  await page.click('#message button');
+  assert.equal(await page.$eval('#message', (d) => d.open), false);
   await page.close();
 });
 
@@ -96,8 +102,8 @@ test('every reference is marked where it stands, coloured by its role', async ()
   const { page } = await openPage();
   const script = 'with c as (select * from src) insert into dst select * from c;\n' +
                  'drop table old; select * from read_csv(\'x.csv\')';
-  await page.fill('#sql', script);
-  await page.click('#get');
+  await page.fill('#Memo2', script);
+  await page.click('#Button7');
   const marks = await page.$$eval('#script mark', (ms) => ms.map((m) => [m.className, m.textContent]));
   assert.deepEqual(marks, [['read', 'src'], ['write', 'dst'], ['other', 'c'], ['ddl', 'old'],
                            ['other', 'read_csv']]);
@@ -112,23 +118,23 @@ test('a dropped .sql file takes the place of the statement', async () => {
   await page.evaluate(() => {
     const data = new DataTransfer();
     data.items.add(new File(['\ufeffselect * from dropped d'], 'query.sql'));
-    document.getElementById('sql').dispatchEvent(
+    document.getElementById('Memo2').dispatchEvent(
       new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
   });
-  await page.waitForFunction(() => document.getElementById('sql').value === 'select * from dropped d');
-  await page.click('#get');
-  assert.equal(await page.inputValue('#tables'), 'dropped d\n');
+  await page.waitForFunction(() => document.getElementById('Memo2').value === 'select * from dropped d');
+  await page.click('#Button7');
+  assert.equal(await page.inputValue('#Memo1'), 'dropped d\n');
   await page.close();
 });
 
 test('a 10 MB script stays responsive', async () => {
   const { page } = await openPage();
   await page.evaluate(() => {
-    document.getElementById('sql').value =
+    document.getElementById('Memo2').value =
       'select a, b from t1 join t2 on t1.k = t2.k where x = 1;\n'.repeat(180000);
   });
   const start = Date.now();
-  await page.click('#get');
+  await page.click('#Button7');
   await page.waitForFunction(() => document.getElementById('count').textContent !== '');
   assert.ok(Date.now() - start < 10000, `took ${Date.now() - start} ms`);
   assert.equal(await page.textContent('#count'), '360000 references; the first 1000 are listed.');
