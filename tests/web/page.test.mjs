@@ -127,6 +127,22 @@ test('a dropped .sql file takes the place of the statement', async () => {
   await page.close();
 });
 
+test('the page passes axe-core\'s accessibility rules, its dialog open too', async () => {
+  const { page } = await openPage();
+  await page.click('#Button7');
+  await page.addScriptTag({ path: process.env.SQLTABLES_AXE });
+  // Neither a violation nor a rule that axe could not decide.
+  const violations = async () => page.evaluate(async () => {
+    const result = await axe.run(document);
+    return [...result.violations, ...result.incomplete]
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  assert.deepEqual(await violations(), []);
+  await page.click('#Button8');
+  assert.deepEqual(await violations(), []);
+  await page.close();
+});
+
 test('a 10 MB script stays responsive', async () => {
   const { page } = await openPage();
   await page.evaluate(() => {
