@@ -64,13 +64,17 @@ inline std::vector<std::string> Tables(std::string_view script,
   return tables;
 }
 
-inline std::vector<Token> TokensOf(std::string_view script) {
-  std::vector<sqltables::Diagnostic> ignored;
-  Lexer lexer(script, ignored);
+// The tokens of the script read straight through, and whether all of them
+// closed: a literal that runs to the end makes the scanner read its
+// statement again with backslash escapes, into other tokens.
+inline std::vector<Token> TokensOf(std::string_view script, bool& all_closed) {
+  std::vector<sqltables::Diagnostic> lexed;
+  Lexer lexer(script, lexed);
   std::vector<Token> tokens;
   for (Token t = lexer.Next(); t.type != TokenType::kEnd; t = lexer.Next()) {
     tokens.push_back(t);
   }
+  all_closed = lexed.empty();
   return tokens;
 }
 
@@ -201,7 +205,8 @@ inline std::string FirstNameQuoted(std::string_view script) {
 inline std::string Finding(std::string_view script) {
   std::vector<sqltables::Diagnostic> diagnostics;
   const std::vector<std::string> tables = Tables(script, &diagnostics);
-  const std::vector<Token> tokens = TokensOf(script);
+  bool all_closed = false;
+  const std::vector<Token> tokens = TokensOf(script, all_closed);
   std::string found;
   // The tokens read here are the scanner's only where it read no byte
   // twice (a body, a routine's or UNLOAD's string, is read again from
@@ -209,7 +214,7 @@ inline std::string Finding(std::string_view script) {
   // backslash escapes), where nothing is left unclosed and where no
   // DELIMITER line changes what ends a statement: keywords and blanks are
   // changed only there.
-  if (TokensAreTheScanners(script, tokens, diagnostics)) {
+  if (all_closed && TokensAreTheScanners(script, tokens, diagnostics)) {
     const std::string flipped = KeywordsFlipped(script, tokens);
     found = Difference(tables, flipped, Tables(flipped), "keywords' case");
     if (!found.empty()) return found;
