@@ -218,6 +218,8 @@ TEST(References, Roles) {
        "write table t from; read table s using"},
       {"delete a, b from a join b on a.k = b.k",
        "write table a from; write table b join"},
+      // A target names the item of its name, quoted or not, part by part.
+      {"delete j.I from \"j\".\"I\" join k on 1", "write table \"j\".\"I\" from; read table k join"},
       {"update x set v = 1 from t x join u on u.k = x.k",
        "write table t x from; read table u join"},
       {"update a, b set b.v = a.v", "read table a other; write table b other"},

@@ -294,7 +294,7 @@ void Scanner::ResolveTargets() {
       if (!item.stmt_level || item.ref == t) continue;
       const bool by_alias = !item.alias.empty() && SameIdent(item.alias, target.text);
       const bool by_name = item.alias.empty() && item.ref >= 0 &&
-                           SameIdent(RefAt(item.ref).text, target.text);
+                           SameName(RefAt(item.ref).text, target.text);
       if (!by_alias && !by_name) continue;
       if (item.ref >= 0) RefAt(item.ref).role = RefRole::kWrite;
       drop.push_back(t);
