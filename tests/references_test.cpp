@@ -220,6 +220,7 @@ TEST(References, Roles) {
        "write table a from; write table b join"},
       // A target names the item of its name, quoted or not, part by part.
       {"delete j.I from \"j\".\"I\" join k on 1", "write table \"j\".\"I\" from; read table k join"},
+      {"delete a.b from a /* c */ . b join u on 1", "write table a.b from; read table u join"},
       {"update x set v = 1 from t x join u on u.k = x.k",
        "write table t x from; read table u join"},
       {"update a, b set b.v = a.v", "read table a other; write table b other"},

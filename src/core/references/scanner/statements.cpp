@@ -260,6 +260,88 @@ bool Scanner::EndsBefore(const Token& t) {
   return true;
 }
 
+namespace {
+
+// A name whose parts are its text split at the dots: no blank, comment or
+// template can stand in it.
+bool IsPlainText(std::string_view name) {
+  for (const char c : name) {
+    switch (c) {
+      case ' ': case '\t': case '\r': case '\n': case '\f': case '\v':
+      case '/': case '-': case '#': case '{':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+// The parts of a name as the lexer reads its own text: the tokens between
+// its dots, blanks and comments around them left out.
+void PartsOf(std::string_view name, std::vector<std::string_view>& parts) {
+  parts.clear();
+  std::vector<Diagnostic> ignored;
+  Lexer lexer(name, ignored);
+  lexer.ReadAsName();
+  bool after_dot = true;
+  for (Token t = lexer.NextNamePart(); t.type != TokenType::kEnd; t = lexer.NextNamePart()) {
+    if (t.IsPunct('.')) {
+      if (after_dot) parts.emplace_back();
+      after_dot = true;
+      continue;
+    }
+    parts.push_back(name.substr(t.begin, t.end - t.begin));
+    after_dot = false;
+  }
+  if (after_dot) parts.emplace_back();
+}
+
+// Splits a plain name's next part off at a dot outside quotes; `more`
+// says whether a dot followed it.
+std::string_view NextPart(std::string_view& name, bool& more) {
+  char close = 0;
+  std::size_t i = 0;
+  for (; i < name.size(); ++i) {
+    const char c = name[i];
+    if (close != 0) {
+      if (c == close) close = 0;
+    } else if (c == '"' || c == '`') {
+      close = c;
+    } else if (c == '[') {
+      close = ']';
+    } else if (c == '.') {
+      break;
+    }
+  }
+  const std::string_view part = name.substr(0, i);
+  more = i < name.size();
+  name = more ? name.substr(i + 1) : std::string_view();
+  return part;
+}
+
+// A dotted name compared with another part by part, each as SameIdent
+// compares it: "j"."I" is j.I where case does not count.
+bool SameName(std::string_view a, std::string_view b) {
+  if (IsPlainText(a) && IsPlainText(b)) {
+    for (bool more_a = true, more_b = true; more_a || more_b;) {
+      if (more_a != more_b) return false;
+      if (!SameIdent(NextPart(a, more_a), NextPart(b, more_b))) return false;
+    }
+    return true;
+  }
+  thread_local std::vector<std::string_view> parts_a, parts_b;
+  PartsOf(a, parts_a);
+  PartsOf(b, parts_b);
+  if (parts_a.size() != parts_b.size()) return false;
+  for (std::size_t i = 0; i < parts_a.size(); ++i) {
+    if (!SameIdent(parts_a[i], parts_b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // UPDATE, DELETE and MERGE targets: an alias of an item of the statement's
 // own FROM or USING list stands for that item's table; a CTE may stand for
 // the one table its body reads.
