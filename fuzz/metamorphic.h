@@ -1,9 +1,10 @@
-// Changes to a script that change none of its tables: the tables
-// (references of kind table, by role and by their parts in lower case)
-// stay the same when the script's keywords change case, when comments
-// widen the blanks between its tokens, when it stands between two other
-// statements, and when a name of unquoted parts that are no keywords is
-// quoted. For the metamorphic fuzzer and the test over the corpus.
+// Changes to a script that change none of its tables: for a script that
+// reads cleanly (no diagnostic), the tables (references of kind table, by
+// role and by their parts in lower case) stay the same when the script's
+// keywords change case, when comments widen the blanks between its tokens,
+// when it stands between two other statements, and when a name of unquoted
+// parts that are no keywords is quoted. For the metamorphic fuzzer and the
+// test over the corpus.
 #ifndef SQLTABLES_FUZZ_METAMORPHIC_H
 #define SQLTABLES_FUZZ_METAMORPHIC_H
 
@@ -124,8 +125,7 @@ inline bool HasDelimiterLine(std::string_view script, const std::vector<Token>& 
   return false;
 }
 
-inline bool TokensAreTheScanners(std::string_view script, const std::vector<Token>& tokens,
-                                 const std::vector<sqltables::Diagnostic>& diagnostics) {
+inline bool TokensAreTheScanners(std::string_view script, const std::vector<Token>& tokens) {
   if (HasDelimiterLine(script, tokens)) return false;
   // In a table's place a-$b is one hyphenated word, elsewhere a, - and a
   // dollar quote or parameter: the tokens here cannot tell which.
@@ -133,14 +133,6 @@ inline bool TokensAreTheScanners(std::string_view script, const std::vector<Toke
     const char before = script[i - 1];
     if (script[i] == '-' && script[i + 1] == '$' &&
         ((before | 0x20) >= 'a' && (before | 0x20) <= 'z')) {
-      return false;
-    }
-  }
-  // Where a quote, a comment or a template runs to the end, what stands
-  // after it is read as the place it stands in decides ([ opens a name in
-  // a table's place, a subscript elsewhere).
-  for (const sqltables::Diagnostic& d : diagnostics) {
-    if (d.message.substr(0, 8) == "unclosed" && d.message != "unclosed parenthesis") {
       return false;
     }
   }
@@ -205,16 +197,20 @@ inline std::string FirstNameQuoted(std::string_view script) {
 inline std::string Finding(std::string_view script) {
   std::vector<sqltables::Diagnostic> diagnostics;
   const std::vector<std::string> tables = Tables(script, &diagnostics);
+  // Only a script that reads cleanly: where the reading had to guess (a
+  // parenthesis or quote left open, a stray byte), a change may move the
+  // guess.
+  if (!diagnostics.empty()) return {};
   bool all_closed = false;
   const std::vector<Token> tokens = TokensOf(script, all_closed);
   std::string found;
   // The tokens read here are the scanner's only where it read no byte
   // twice (a body, a routine's or UNLOAD's string, is read again from
   // inside a literal; a statement whose literal ran to the end, again with
-  // backslash escapes), where nothing is left unclosed and where no
-  // DELIMITER line changes what ends a statement: keywords and blanks are
-  // changed only there.
-  if (all_closed && TokensAreTheScanners(script, tokens, diagnostics)) {
+  // backslash escapes), where every token closes and where no DELIMITER
+  // line changes what ends a statement: keywords and blanks are changed
+  // only there.
+  if (all_closed && TokensAreTheScanners(script, tokens)) {
     const std::string flipped = KeywordsFlipped(script, tokens);
     found = Difference(tables, flipped, Tables(flipped), "keywords' case");
     if (!found.empty()) return found;
@@ -228,9 +224,9 @@ inline std::string Finding(std::string_view script) {
     found = Difference(tables, quoted, Tables(quoted), "a name quoted");
     if (!found.empty()) return found;
   }
-  // A script that reads cleanly, between two others; the DELIMITER line
-  // puts back the ";" that one of its own may have changed.
-  if (diagnostics.empty()) {
+  // The script between two others; the DELIMITER line puts back the ";"
+  // that one of its own may have changed.
+  {
     std::vector<std::string> expected = {"read\tzz_before"};
     expected.insert(expected.end(), tables.begin(), tables.end());
     expected.push_back("read\tzz_after");
