@@ -384,18 +384,17 @@ void StatementObject(JsonLine& line, const StatementInfo& info, const CteName* c
     line.Number(ctes[i].offset);
     line.Fixed("}");
   }
+  const auto string_or_null = [&line](const std::string_view* value) {
+    if (value != nullptr) {
+      line.Str(*value);
+    } else {
+      line.Fixed("null");
+    }
+  };
   line.Fixed("],\"database\":");
-  if (database != nullptr) {
-    line.Str(*database);
-  } else {
-    line.Fixed("null");
-  }
+  string_or_null(database);
   line.Fixed(",\"schema\":");
-  if (schema != nullptr) {
-    line.Str(*schema);
-  } else {
-    line.Fixed("null");
-  }
+  string_or_null(schema);
   line.Fixed("}");
 }
 
@@ -486,16 +485,6 @@ struct ReferencesSink : ReferenceSink {
   Each each;
 };
 
-// Tells `qualifier` the statements up to that of `ref`, the last told
-// being `told` (-1 before the first).
-void MoveTo(NameQualifier& qualifier, const std::vector<StatementInfo>& statements,
-            const Reference& ref, long& told) {
-  while (told + 1 < static_cast<long>(statements.size()) &&
-         told < static_cast<long>(ref.statement)) {
-    qualifier.Statement(statements[static_cast<std::size_t>(++told)]);
-  }
-}
-
 // The statements of `script`, read once through a sink.
 std::vector<StatementInfo> StatementsOf(std::string_view script) {
   std::vector<StatementInfo> statements;
@@ -520,11 +509,9 @@ void AppendReferenceLinesHandedOut(std::string_view script, const NameOptions* q
   }
   const std::vector<StatementInfo> statements = StatementsOf(script);
   NameQualifier qualifier(script, *qualify);
-  long told = -1;
   auto add = [&](const Reference& r) {
     if (r.kind != RefKind::kTable) return;
-    MoveTo(qualifier, statements, r, told);
-    const QualifiedNames& names = qualifier.Qualify(r);
+    const QualifiedNames& names = qualifier.Qualify(statements, r);
     lines.Add(r, &names, &names.names[0]);
   };
   ReferencesSink<decltype(add)> sink(add);
@@ -561,7 +548,6 @@ void WriteReferencesJson(std::string_view script, const InputName& input,
   line.Fixed("],\"references\":[");
   {
     NameQualifier qualifier(script, options);
-    long told = -1;
     bool first = true;
     const QualifiedNames::Name none;
     auto each = [&](const Reference& r) {
@@ -571,8 +557,7 @@ void WriteReferencesJson(std::string_view script, const InputName& input,
         ReferenceObject(line, stream, r, QualifiedNames(), none);
         return;
       }
-      MoveTo(qualifier, statements, r, told);
-      const QualifiedNames& names = qualifier.Qualify(r);
+      const QualifiedNames& names = qualifier.Qualify(statements, r);
       ReferenceObject(line, stream, r, names, names.names[0]);
     };
     ReferencesSink<decltype(each)> found(each);

@@ -78,9 +78,10 @@ void Extract(std::string_view statement, const Options& options,
         [&] { sqltables::GetTables(statement, 0, result); });
 }
 
-// A script from which --all takes the results as they are found rather
-// than holding them: one this large may hold many times its size.
-constexpr std::size_t kHandedOutScript = 1 << 20;
+// A script from which --all takes the results as they are found, and
+// --all --json makes its line as it writes it: one this large may hold,
+// or give, many times its size.
+constexpr std::size_t kStreamedScript = 1 << 20;
 
 // Appends the table references of `script` to `out`, as text lines or one
 // JSON line.
@@ -89,7 +90,7 @@ void AppendReferences(std::string_view script, const Options& options,
   // Reused across a batch.
   thread_local sqltables::ScriptReferences refs;
   thread_local sqltables::QualifiedNames qualified;
-  if (!options.json && !options.timed && script.size() >= kHandedOutScript) {
+  if (!options.json && !options.timed && script.size() >= kStreamedScript) {
     sqltables::cli::AppendReferenceLinesHandedOut(
         script, options.qualify ? &options.names : nullptr, out);
     return;
@@ -134,10 +135,6 @@ void AppendResult(std::string_view statement, const Options& options,
   }
   if (options.null_separated) out += '\0';
 }
-
-// An input from which --all --json makes its line as it writes it: a
-// script this large may give a line many times its size.
-constexpr std::size_t kStreamedScript = 1 << 20;
 
 // The --all --json line of a large script, written as it is made. Runs on
 // the thread that writes, in the input's place among the outputs.

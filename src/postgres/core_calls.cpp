@@ -124,10 +124,6 @@ class EachReference : public sqltables::ReferenceSink {
 
  private:
   void One(const sqltables::Reference& ref) {
-    while (told_ + 1 < static_cast<long>(statements_.size()) &&
-           told_ < static_cast<long>(ref.statement)) {
-      qualifier_.Statement(statements_[static_cast<std::size_t>(++told_)]);
-    }
     one_.script.references[0] = ref;
     one_.names[0].clear();
     sqltables::AppendDisplayName(ref, one_.names[0]);
@@ -135,7 +131,7 @@ class EachReference : public sqltables::ReferenceSink {
     sqltables::AppendNameParts(ref, one_.parts);
     one_.parts_end[0] = one_.parts.size();
     if (ref.kind == sqltables::RefKind::kTable) {
-      one_.qualified = qualifier_.Qualify(ref);
+      one_.qualified = qualifier_.Qualify(statements_, ref);
     } else {
       one_.qualified.names.assign(1, sqltables::QualifiedNames::Name());
     }
@@ -147,7 +143,6 @@ class EachReference : public sqltables::ReferenceSink {
   int (*interrupted_)(void);
   int (*each_)(void*, const SqlTablesReferences*);
   void* context_;
-  long told_ = -1;
   SqlTablesReferences one_;
 };
 

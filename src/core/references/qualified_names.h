@@ -93,6 +93,11 @@ class NameQualifier {
   // what it returns, valid until the next call.
   const QualifiedNames& Qualify(const Reference& ref);
 
+  // Qualify(ref) after telling the statements of `statements` (the
+  // script's, read first) up to ref's own, those before told already.
+  const QualifiedNames& Qualify(const std::vector<StatementInfo>& statements,
+                                const Reference& ref);
+
  private:
   struct State;
   State* state_;

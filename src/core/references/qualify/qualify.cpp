@@ -319,7 +319,7 @@ struct NameQualifier::State {
   std::string session_text;
   Qualifier qualifier;
   StatementInfo statement;
-  bool told = false;
+  long told = -1;  // statements told so far, less one
   bool drops = false;
 };
 
@@ -332,8 +332,8 @@ NameQualifier::~NameQualifier() { delete state_; }
 
 void NameQualifier::Statement(const StatementInfo& info) {
   State& s = *state_;
-  if (s.told) s.qualifier.End(s.statement);
-  s.told = true;
+  if (s.told >= 0) s.qualifier.End(s.statement);
+  ++s.told;
   s.statement = info;
   s.drops = info.kind == "drop";
   s.qualifier.Begin(info);
@@ -358,6 +358,15 @@ const QualifiedNames& NameQualifier::Qualify(const Reference& ref) {
   s.names.names[0] = QualifiedNames::Name();
   s.qualifier.One(ref, s.names.names[0], s.drops);
   return s.names;
+}
+
+const QualifiedNames& NameQualifier::Qualify(const std::vector<StatementInfo>& statements,
+                                             const Reference& ref) {
+  while (state_->told + 1 < static_cast<long>(statements.size()) &&
+         state_->told < static_cast<long>(ref.statement)) {
+    Statement(statements[static_cast<std::size_t>(state_->told + 1)]);
+  }
+  return Qualify(ref);
 }
 
 void AppendQualifiedName(const QualifiedNames& names,
