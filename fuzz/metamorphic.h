@@ -156,6 +156,10 @@ inline bool IsIdentifier(std::string_view part) {
 // The first table whose name is plain identifiers, each quoted; empty
 // when there is none.
 inline std::string FirstNameQuoted(std::string_view script) {
+  // Only in a script with no quoted name already: a quoted name is compared
+  // with another quoted one exactly, with an unquoted one without case, so
+  // beside [a] the unquoted A and the quoted "A" are not the same name.
+  if (script.find_first_of("\"`[") != std::string_view::npos) return {};
   const sqltables::ScriptReferences found = sqltables::FindReferences(script);
   for (const sqltables::Reference& r : found.references) {
     if (r.kind != sqltables::RefKind::kTable || !sqltables::IsPlainName(r)) continue;
