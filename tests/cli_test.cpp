@@ -492,7 +492,11 @@ TEST_F(GettablesTool, LargeScriptsGiveTheSameLine) {
     script += "with c as (select * from a.b) select * from c, t x where y in (select 1 from u;\n"
               "set search_path = s2; insert into v select * from tt; delete a from w a;\n";
   }
-  script += "drop table tt; select * from tt; select * from (";
+  // A statement of more references than a reading holds back before its
+  // end, after a session change.
+  script += "use db2; select * from tt";
+  for (int i = 0; i < 5000; ++i) script += ", t" + std::to_string(i % 7);
+  script += "; drop table tt; select * from tt; select * from (";
   WriteFile("large.sql", script);
   for (const char* options : {"", " --dialect postgres --database d --schema s",
                               " --dialect mysql", " --dialect duckdb --fold upper"}) {
@@ -531,18 +535,24 @@ TEST_F(GettablesTool, InputBeyondTheMemoryLimitIsReported) {
         << args;
     EXPECT_NE(r.out.find('t'), std::string::npos) << args << ": " << r.out;
   }
-  // Read whole, but more than the limit to find its references in: the
-  // same message, with the record's index for -0.
-  // (8 MB of CTEs, each opened in the one before, still hold a frame each.)
-  std::string chain;
-  while (chain.size() < (8 << 20)) chain += "with a as (";
-  WriteFile("chain.sql", chain);
-  for (const Case& c : {Case{"--all", "chain.sql: "}, Case{"--all --json", "chain.sql: "},
-                        Case{"--all -0", "chain.sql: record 0: "}}) {
-    const std::string args = std::string(c.mode) + " -j 1 chain.sql a.sql";
+  // Read whole, but more than the limit to find its references in (the
+  // distinct names of a FROM list of 3 million tables that --all lists,
+  // the 4 million CTE names of a WITH list, which --all --json writes at
+  // the statement's end): the same message, with the record's index for -0.
+  std::string names = "select * from t0";
+  for (int i = 1; names.size() < (24 << 20); ++i) names += ",t" + std::to_string(i);
+  WriteFile("names.sql", names);
+  std::string ctes = "with ";
+  while (ctes.size() < (8 << 20)) ctes += "a,";
+  WriteFile("ctes.sql", ctes);
+  for (const Case& c : {Case{"--all", "names.sql"}, Case{"--all -0", "names.sql"},
+                        Case{"--all --json", "ctes.sql"}}) {
+    const std::string args = std::string(c.mode) + " -j 1 " + c.input + " a.sql";
+    const std::string where = std::string(c.input) +
+                              (std::string_view(c.mode).ends_with("-0") ? ": record 0: " : ": ");
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 1) << args;
-    EXPECT_EQ(r.err, "gettables: "s + c.input + "Cannot allocate memory\n") << args;
+    EXPECT_EQ(r.err, "gettables: " + where + "Cannot allocate memory\n") << args;
     EXPECT_NE(r.out.find('t'), std::string::npos) << args << ": " << r.out;
   }
 }

@@ -1089,6 +1089,52 @@ TEST(References, RunsOfParentheses) {
   EXPECT_LT(stacks.frames.capacity(), 64u);
 }
 
+// A chain of CTEs, each the first of the one before's body, is one frame
+// whatever its length; a level that goes on past its inner CTE is itself
+// again, its CTE and depth its own.
+TEST(References, ChainsOfCtes) {
+  const Case cases[] = {
+      {"with a as (with b as (with c as (select * from t) select * from c) "
+       "select * from b) select * from a",
+       "read table t with; read cte c with; read cte b with; read cte a from"},
+      {"with a as (with b as (select 1), c as (with d as (select * from b) "
+       "select * from d) select * from c) select * from a, b",
+       "read cte b with; read cte d with; read cte c with; read cte a from; "
+       "read table b from"},
+      // The one table of the chain's innermost body is what UPDATE writes.
+      {"with c as (with d as (with e as (select * from t) select * from e) "
+       "select * from d) update c set x = 1",
+       "read table t with; read cte e with; read cte d with; write cte c other; "
+       "write table t other"},
+      {"with a as (with b(x) as materialized (with c as (select * from a) "
+       "select * from c) select * from b) select * from a",
+       "read table a with; read cte c with; read cte b with; read cte a from"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Describe(c.script), c.expected) << c.script;
+  const ScriptReferences depth = FindReferences(
+      "with a as (with b as (with c as (select * from t) select 1) select 1) select 1");
+  ASSERT_EQ(depth.references.size(), 1u);
+  EXPECT_EQ(depth.references[0].depth, 3u);
+  EXPECT_EQ(depth.statements[0].cte_count, 3u);
+  // Left open, each level's "(" is told where it stands.
+  const ScriptReferences open = FindReferences("with a as (with bb as  (with c as(");
+  std::vector<std::size_t> offsets;
+  for (const Diagnostic& d : open.diagnostics) offsets.push_back(d.offset);
+  EXPECT_EQ(offsets, (std::vector<std::size_t>{33, 23, 10}));
+  // 100,000 levels hold a few frames, not 100,000; their CTEs are all there.
+  refs::ScannerStacks stacks;
+  ScriptReferences refs;
+  std::string chain;
+  for (int i = 0; i < 100000; ++i) chain += "with a as (";
+  chain += "select * from t";
+  refs::Scanner(chain, refs, stacks).Run();
+  EXPECT_EQ(refs.ctes.size(), 100000u);
+  EXPECT_EQ(refs.diagnostics.size(), 100000u);
+  ASSERT_EQ(refs.references.size(), 1u);
+  EXPECT_EQ(refs.references[0].depth, 100000u);
+  EXPECT_LT(stacks.frames.capacity(), 64u);
+}
+
 // Inputs that once made bytes be read again and again: each stays within
 // a few readings of every byte.
 TEST(References, ReadsEachByteAFewTimes) {

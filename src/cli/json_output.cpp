@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace sqltables::cli {
@@ -419,6 +421,7 @@ void InputValue(JsonLine& line, const InputName& input) {
 class ReferenceLines {
  public:
   explicit ReferenceLines(std::string& out) : out_(out) {}
+  static constexpr std::size_t kLargeLine = 1 << 16;
   // A table's line, with the name as written or, given, qualified.
   void Add(const Reference& r, const QualifiedNames* qualified,
            const QualifiedNames::Name* name) {
@@ -433,7 +436,14 @@ class ReferenceLines {
     }
     EscapeLineBreaks(name_begin);
     line_.push_back('\n');
-    if (seen_.insert(line_).second) out_.append(line_);
+    if (line_.size() < kLargeLine) {
+      if (seen_.insert(line_).second) out_.append(line_);
+      return;
+    }
+    // A name of megabytes is kept once, not copied into the set.
+    if (seen_.count(line_) != 0) return;
+    out_.append(*seen_.insert(std::move(line_)).first);
+    line_ = std::string();
   }
 
  private:
@@ -461,19 +471,6 @@ class ReferenceLines {
   std::string line_;
 };
 
-// The statements of a script as FindReferences hands them out: kept (all
-// the qualifier needs to follow the session), and told to `each`.
-template <typename Each>
-struct StatementsSink : ReferenceSink {
-  explicit StatementsSink(Each each) : each(each) {}
-  void References(const Reference*, std::size_t) override {}
-  void Statement(const StatementInfo& info, const CteName* ctes) override {
-    each(info, ctes);
-  }
-  void Diagnostics(const Diagnostic*, std::size_t) override {}
-  Each each;
-};
-
 template <typename Each>
 struct ReferencesSink : ReferenceSink {
   explicit ReferencesSink(Each each) : each(each) {}
@@ -485,15 +482,127 @@ struct ReferencesSink : ReferenceSink {
   Each each;
 };
 
-// The statements of `script`, read once through a sink.
-std::vector<StatementInfo> StatementsOf(std::string_view script) {
-  std::vector<StatementInfo> statements;
-  auto keep = [&statements](const StatementInfo& info, const CteName*) {
-    statements.push_back(info);
-  };
-  StatementsSink<decltype(keep)> sink(keep);
-  FindReferences(script, sink);
-  return statements;
+// The statements that a reading of references must know before they end:
+// those with more references than QualifyingSink holds back. Told a first
+// reading's references and statements, it keeps only those statements.
+class LargeStatements {
+ public:
+  static constexpr std::size_t kHeldBack = 4096;
+
+  void Reference(const Reference& r) {
+    if (r.statement != counted_) {
+      counted_ = r.statement;
+      count_ = 0;
+    }
+    if (++count_ == kHeldBack) large_.push_back({r.statement, {}});
+  }
+  void Statement(const StatementInfo& info) {
+    const std::uint32_t index = told_++;
+    if (!large_.empty() && large_.back().first == index) large_.back().second = info;
+  }
+  // The statement `index`, when it is one of them.
+  const StatementInfo* Find(std::uint32_t index) {
+    while (next_ < large_.size() && large_[next_].first < index) ++next_;
+    if (next_ < large_.size() && large_[next_].first == index) return &large_[next_].second;
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<std::uint32_t, StatementInfo>> large_;
+  std::uint32_t counted_ = UINT32_MAX;
+  std::size_t count_ = 0;
+  std::uint32_t told_ = 0;
+  std::size_t next_ = 0;
+};
+
+// Qualifies references as a reading hands them out, in their order,
+// holding no statement: the qualifier is told each statement as it comes,
+// and a reference comes before its statement ends, so it waits for it (a
+// large statement's references are qualified at once, the statement known
+// from the first reading). `each(ref, names)` gets a table's qualified
+// name, nullptr for any other reference.
+template <typename Each>
+class QualifyingSink : public ReferenceSink {
+ public:
+  QualifyingSink(std::string_view script, const NameOptions& options,
+                 LargeStatements& large, Each each)
+      : qualifier_(script, options), large_(large), each_(each) {}
+
+  void References(const Reference* refs, std::size_t count) override {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (held_.empty() && Told(refs[i].statement)) {
+        Emit(refs[i]);
+      } else {
+        held_.push_back(refs[i]);
+      }
+    }
+    Drain();
+  }
+  void Statement(const StatementInfo& info, const CteName*) override {
+    const std::int64_t index = seen_++;
+    if (index > told_) Tell(info);
+    Drain();
+  }
+  void Diagnostics(const Diagnostic*, std::size_t) override {}
+  // What is still held when the reading ends.
+  void Finish() {
+    for (; first_held_ < held_.size(); ++first_held_) Emit(held_[first_held_]);
+    held_.clear();
+  }
+
+ private:
+  bool Told(std::uint32_t statement) {
+    if (statement <= told_) return true;
+    if (statement != told_ + 1) return false;
+    const StatementInfo* info = large_.Find(statement);
+    if (info == nullptr) return false;
+    Tell(*info);
+    return true;
+  }
+  void Tell(const StatementInfo& info) {
+    qualifier_.Statement(info);
+    ++told_;
+  }
+  void Drain() {
+    while (first_held_ < held_.size() && Told(held_[first_held_].statement)) {
+      Emit(held_[first_held_++]);
+    }
+    if (first_held_ == held_.size()) {
+      held_.clear();
+      first_held_ = 0;
+    }
+  }
+  void Emit(const Reference& r) {
+    if (r.kind != RefKind::kTable) {
+      each_(r, nullptr);
+      return;
+    }
+    each_(r, &qualifier_.Qualify(r));
+  }
+
+  NameQualifier qualifier_;
+  LargeStatements& large_;
+  Each each_;
+  std::vector<Reference> held_;
+  std::size_t first_held_ = 0;
+  std::int64_t told_ = -1;  // the last statement the qualifier was told
+  std::int64_t seen_ = 0;   // statements handed out
+};
+
+// The large statements of `script`, read once through a sink.
+LargeStatements LargeStatementsOf(std::string_view script) {
+  struct Count : ReferenceSink {
+    void References(const Reference* refs, std::size_t count) override {
+      for (std::size_t i = 0; i < count; ++i) large.Reference(refs[i]);
+    }
+    void Statement(const StatementInfo& info, const CteName*) override {
+      large.Statement(info);
+    }
+    void Diagnostics(const Diagnostic*, std::size_t) override {}
+    LargeStatements large;
+  } count;
+  FindReferences(script, count);
+  return std::move(count.large);
 }
 
 }  // namespace
@@ -507,15 +616,13 @@ void AppendReferenceLinesHandedOut(std::string_view script, const NameOptions* q
     FindReferences(script, sink);
     return;
   }
-  const std::vector<StatementInfo> statements = StatementsOf(script);
-  NameQualifier qualifier(script, *qualify);
-  auto add = [&](const Reference& r) {
-    if (r.kind != RefKind::kTable) return;
-    const QualifiedNames& names = qualifier.Qualify(statements, r);
-    lines.Add(r, &names, &names.names[0]);
+  LargeStatements large = LargeStatementsOf(script);
+  auto add = [&](const Reference& r, const QualifiedNames* names) {
+    if (names != nullptr) lines.Add(r, names, &names->names[0]);
   };
-  ReferencesSink<decltype(add)> sink(add);
+  QualifyingSink<decltype(add)> sink(script, *qualify, large, add);
   FindReferences(script, sink);
+  sink.Finish();
 }
 
 void WriteReferencesJson(std::string_view script, const InputName& input,
@@ -525,43 +632,55 @@ void WriteReferencesJson(std::string_view script, const InputName& input,
   JsonLine line(stream);
   InputValue(line, input);
 
-  // The statements, with the defaults in force at each; kept, as the
-  // qualifier of the references needs them.
+  // The statements, with the defaults in force at each, and those the
+  // reading of references must know early.
   line.Fixed(",\"statements\":[");
-  std::vector<StatementInfo> statements;
+  LargeStatements large;
   {
     NameQualifier session(script, options);
-    auto each = [&](const StatementInfo& info, const CteName* ctes) {
+    bool first = true;
+    struct Found : ReferenceSink {
+      void References(const Reference* refs, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) large->Reference(refs[i]);
+      }
+      void Statement(const StatementInfo& info, const CteName* ctes) override {
+        large->Statement(info);
+        write(info, ctes);
+      }
+      void Diagnostics(const Diagnostic*, std::size_t) override {}
+      LargeStatements* large;
+      std::function<void(const StatementInfo&, const CteName*)> write;
+    } found;
+    found.large = &large;
+    found.write = [&](const StatementInfo& info, const CteName* ctes) {
       session.Statement(info);
       std::string_view database, schema;
       const bool has_database = session.Database(database);
       const bool has_schema = session.Schema(schema);
-      line.Comma(!statements.empty());
+      line.Comma(!first);
+      first = false;
       StatementObject(line, info, ctes, has_database ? &database : nullptr,
                       has_schema ? &schema : nullptr);
-      statements.push_back(info);
     };
-    StatementsSink<decltype(each)> found(each);
     FindReferences(script, found);
   }
 
   line.Fixed("],\"references\":[");
   {
-    NameQualifier qualifier(script, options);
     bool first = true;
     const QualifiedNames::Name none;
-    auto each = [&](const Reference& r) {
+    auto each = [&](const Reference& r, const QualifiedNames* names) {
       line.Comma(!first);
       first = false;
-      if (r.kind != RefKind::kTable) {
+      if (names == nullptr) {
         ReferenceObject(line, stream, r, QualifiedNames(), none);
-        return;
+      } else {
+        ReferenceObject(line, stream, r, *names, names->names[0]);
       }
-      const QualifiedNames& names = qualifier.Qualify(statements, r);
-      ReferenceObject(line, stream, r, names, names.names[0]);
     };
-    ReferencesSink<decltype(each)> found(each);
+    QualifyingSink<decltype(each)> found(script, options, large, each);
     FindReferences(script, found);
+    found.Finish();
   }
 
   line.Fixed("],\"diagnostics\":[");

@@ -82,7 +82,7 @@ std::size_t Scanner::FinalReferences() const {
       }
     }
     for (std::size_t i = s.visible_mark; i < visible_.size(); ++i) {
-      keep(cte_defs_[visible_[i]].single_table);
+      keep(visible_[i].single_table);
     }
   }
   // The last item of each level may take an alias, or become a function's
@@ -137,7 +137,7 @@ void Scanner::HandOut() {
   if (statements > 0) {
     for (std::size_t i = 0; i < statements; ++i) {
       const StatementInfo& info = out_.statements[i];
-      sink_->Statement(info, out_.ctes.data() + (info.first_cte - cte_base_));
+      sink_->Statement(info, ctes_.data() + (info.first_cte - cte_base_));
     }
     out_.statements.erase(out_.statements.begin(),
                           out_.statements.begin() + static_cast<std::ptrdiff_t>(statements));
@@ -145,7 +145,7 @@ void Scanner::HandOut() {
     // The CTEs of the statements still held start at the first one's.
     const std::size_t ctes =
         (out_.statements.empty() ? CteEnd() : out_.statements.front().first_cte) - cte_base_;
-    out_.ctes.erase(out_.ctes.begin(), out_.ctes.begin() + static_cast<std::ptrdiff_t>(ctes));
+    ctes_.erase_front(ctes);
     cte_base_ += ctes;
   }
   // What is still held is looked at again once as much more has come, so

@@ -67,7 +67,20 @@ void Scanner::BecomeQuery(Frame& f) {
 
 void Scanner::Pop() {
   const Frame f = frames_.back();
-  if (f.repeats > 0) {
+  if (f.repeats > 0 && f.chain) {
+    // The innermost level of a chain closes: the one outside it is the
+    // chain's state with its own CTE, depth and "(".
+    const std::uint32_t level = f.repeats - 1;
+    Frame outer = runs_.back().outer;
+    outer.cte_def += static_cast<std::int32_t>(level);
+    outer.depth += level;
+    outer.open = f.open - chain_opens_.back();
+    outer.repeats = level;
+    outer.chain = level > 0;
+    chain_opens_.pop_back();
+    frames_.back() = outer;
+    if (level == 0) runs_.pop_back();
+  } else if (f.repeats > 0) {
     // The innermost of a run closes: the run goes on, one shorter, as its
     // frames were when they opened.
     frames_.back() = runs_.back().outer;
@@ -95,8 +108,7 @@ void Scanner::Pop() {
       }
       single = static_cast<std::int32_t>(i);
     }
-    cte_defs_[f.cte_def].single_table = single;
-    MakeVisible(static_cast<std::uint32_t>(f.cte_def));
+    MakeVisible(static_cast<std::uint32_t>(f.cte_def), single);
     parent.mode = Mode::kAfterCte;
   }
   if (f.item_paren) {
@@ -235,7 +247,8 @@ bool Scanner::JoinsRun(const Token& t, bool own_query) {
     return false;
   }
   if (f.repeats == 0) {
-    runs_.push_back({static_cast<std::uint32_t>(frames_.size() - 1), f});
+    runs_.push_back({static_cast<std::uint32_t>(frames_.size() - 1), f,
+                     static_cast<std::uint32_t>(chain_opens_.size())});
   }
   ++f.repeats;
   // The innermost has read nothing yet: "(((select" is a query.
@@ -416,7 +429,7 @@ void Scanner::OnClauseKeyword(const Token& t) {
     f.clause = RefClause::kOther;
     f.mode = Mode::kNone;
     // The recursive member of a CTE sees the CTE itself.
-    if (f.cte_def >= 0) MakeVisible(static_cast<std::uint32_t>(f.cte_def));
+    if (f.cte_def >= 0) MakeVisible(static_cast<std::uint32_t>(f.cte_def), -1);
     return;
   }
   if (t.IsPunct(',') && f.mode == Mode::kCondition) {

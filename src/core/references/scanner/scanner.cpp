@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <string_view>
-#include <type_traits>
+#include <algorithm>
+#include <vector>
 
 #include "references/scanner/stops.h"
 #include "references/scanner/tokens.h"
@@ -19,6 +20,16 @@ namespace {
 // Entries a kept stack may hold on to: more than most scripts need.
 constexpr std::size_t kKeptEntries = 4096;
 
+template <typename T>
+void Free(std::vector<T>& stack) {
+  std::vector<T>().swap(stack);
+}
+
+template <typename T>
+void Free(GrowingArray<T>& stack) {
+  stack.release();
+}
+
 }  // namespace
 
 void ScannerStacks::Clear() {
@@ -27,9 +38,7 @@ void ScannerStacks::Clear() {
 
 void ScannerStacks::ReleaseLarge() {
   ForEach([](auto& stack) {
-    if (stack.capacity() > kKeptEntries) {
-      std::remove_reference_t<decltype(stack)>().swap(stack);
-    }
+    if (stack.capacity() > kKeptEntries) Free(stack);
   });
 }
 
@@ -42,7 +51,8 @@ Scanner::Scanner(std::string_view script, ScriptReferences& out,
       runs_(stacks.runs),
       stmts_(stacks.stmts),
       items_(stacks.items),
-      cte_defs_(stacks.cte_defs),
+      ctes_(stacks.ctes),
+      chain_opens_(stacks.chain_opens),
       visible_(stacks.visible),
       targets_(stacks.targets),
       qualifiers_(stacks.qualifiers),
@@ -161,12 +171,20 @@ void Scanner::Run() {
   if (stopped_) {
     out_.references.resize(stop_references_ - ref_base_);
     out_.statements.resize(stop_statements_ - stmt_base_);
-    out_.ctes.resize(stop_ctes_ - cte_base_);
+    ctes_.resize(stop_ctes_ - cte_base_);
     out_.diagnostics.resize(stop_diagnostics_ - diag_base_);
   }
   // At the end all is final, blocks left open included.
   blocks_.clear();
   if (sink_ != nullptr && !stopped_) HandOut();
+  if (sink_ == nullptr) PublishCtes();
+}
+
+// The CTEs read so far into the results held for the caller.
+void Scanner::PublishCtes() {
+  out_.ctes.resize(std::min(out_.ctes.size(), ctes_.size()));
+  out_.ctes.insert(out_.ctes.end(), ctes_.data() + out_.ctes.size(),
+                   ctes_.data() + ctes_.size());
 }
 
 // What may pass unread from here on while nothing changes. On the own

@@ -167,7 +167,10 @@ class Scanner {
   void OnCteName(const Token& t);
   void SkipParens();
   std::int32_t FindCte(std::string_view part);
-  void MakeVisible(std::uint32_t def);
+  VisibleCte* FindVisibleCte(std::string_view part);
+  std::string_view CteText(std::uint32_t def) const;
+  void MakeVisible(std::uint32_t def, std::int32_t single_table);
+  bool JoinsChain(std::uint32_t def, std::size_t open);
   void OnSelectInto();
 
   // Names and references (names.cpp).
@@ -211,8 +214,9 @@ class Scanner {
   std::vector<ParenRun>& runs_;
   std::vector<Stmt>& stmts_;
   std::vector<Item>& items_;
-  std::vector<CteDef>& cte_defs_;
-  std::vector<std::uint32_t>& visible_;
+  GrowingArray<CteName>& ctes_;
+  GrowingArray<std::uint32_t>& chain_opens_;
+  std::vector<VisibleCte>& visible_;
   std::vector<std::int32_t>& targets_;
   std::vector<std::string_view>& qualifiers_;
   std::vector<std::int32_t>& dropped_;
@@ -226,7 +230,8 @@ class Scanner {
   std::size_t RefEnd() const { return ref_base_ + out_.references.size(); }
   std::size_t DiagEnd() const { return diag_base_ + out_.diagnostics.size(); }
   std::size_t StatementEnd() const { return stmt_base_ + out_.statements.size(); }
-  std::size_t CteEnd() const { return cte_base_ + out_.ctes.size(); }
+  std::size_t CteEnd() const { return cte_base_ + ctes_.size(); }
+  void PublishCtes();
   StatementInfo& StatementAt(std::size_t i) { return out_.statements[i - stmt_base_]; }
 
   // Handing out (hand_out.cpp).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "references/keywords.h"
+#include "references/scanner/growing_array.h"
 #include "references/references.h"
 
 namespace sqltables::refs {
@@ -70,16 +71,26 @@ struct Frame {
   // "(" is at `open`; the frame's state is the innermost's.
   std::uint32_t repeats = 0;
   std::size_t open = 0;
+  // A chain of CTEs each the first of the one before's body ("with a as
+  // (with b as (...") is one frame too: `repeats` levels outside this
+  // one, the distance from each one's "(" to the next's in
+  // ScannerStacks::chain_opens; `open` is this level's own.
+  bool chain = false;
 
   // Where the "(" of the innermost frame of the run stands.
-  std::size_t Open() const { return open + repeats; }
+  std::size_t Open() const { return chain ? open : open + repeats; }
+
+  bool operator==(const Frame&) const = default;
 };
 
 // A run's frame as it was when its second "(" opened, which each frame of
-// the run but the innermost is: what closing the innermost brings back.
+// the run but the innermost is: what closing the innermost brings back. A
+// chain's levels differ from it only in their CTE, one more a level, their
+// depth, one more a level, and their "(".
 struct ParenRun {
   std::uint32_t frame = 0;  // the frame's index
   Frame outer;
+  std::uint32_t opens_mark = 0;  // chain_opens when the chain began
 };
 
 struct Item {
@@ -90,9 +101,12 @@ struct Item {
   bool target_list = false;      // UPDATE a JOIN b: before SET
 };
 
-struct CteDef {
-  std::string_view name;
-  std::int32_t single_table = -1;  // the one table its body reads
+// A CTE in scope: its index among the script's CTEs (ScriptReferences::
+// ctes, whose entries give its name) and, once its body is read, the one
+// table that body reads (-1: none, -2: more than one).
+struct VisibleCte {
+  std::uint32_t def = 0;
+  std::int32_t single_table = -1;
 };
 
 struct Stmt {
@@ -152,8 +166,11 @@ struct ScannerStacks {
   std::vector<ParenRun> runs;
   std::vector<Stmt> stmts;
   std::vector<Item> items;
-  std::vector<CteDef> cte_defs;
-  std::vector<std::uint32_t> visible;   // CTE definitions in scope
+  // The script's CTEs not yet handed out (ScriptReferences::ctes once
+  // the reading ends, when it holds its results).
+  GrowingArray<CteName> ctes;
+  GrowingArray<std::uint32_t> chain_opens;  // see Frame::chain
+  std::vector<VisibleCte> visible;       // CTE definitions in scope
   std::vector<std::int32_t> targets;    // DELETE/UPDATE/MERGE targets
   std::vector<std::string_view> qualifiers;  // SET a.x = ...: "a"
   std::vector<std::int32_t> dropped;
@@ -168,7 +185,8 @@ struct ScannerStacks {
  private:
   template <typename F>
   void ForEach(F f) {
-    f(frames), f(runs), f(stmts), f(items), f(cte_defs), f(visible), f(targets);
+    f(frames), f(runs), f(stmts), f(items), f(ctes), f(chain_opens), f(visible);
+    f(targets);
     f(qualifiers), f(dropped), f(blocks), f(bodies);
   }
 };

@@ -131,6 +131,7 @@ void Scanner::FinishStatement(std::size_t end) {
 // at any end, and nothing is looked at per token; what the driver still
 // adds on its way there is cut off when it has run out (Run).
 void Scanner::StopIfAsked() {
+  if (sink_ == nullptr) PublishCtes();
   if (stopped_ || keep_going_(keep_going_context_, out_)) return;
   stopped_ = true;
   stop_references_ = RefEnd();
@@ -147,15 +148,17 @@ void Scanner::StopIfAsked() {
 void Scanner::Restart() {
   const Stmt s = Cur();
   frames_.resize(s.frame);
-  while (!runs_.empty() && runs_.back().frame >= s.frame) runs_.pop_back();
+  while (!runs_.empty() && runs_.back().frame >= s.frame) {
+    chain_opens_.resize(runs_.back().opens_mark);
+    runs_.pop_back();
+  }
   items_.resize(s.item_mark);
   visible_.resize(s.visible_mark);
   targets_.resize(s.target_mark);
   qualifiers_.resize(s.qualifier_mark);
   out_.references.resize(s.ref_mark - ref_base_);
   out_.diagnostics.resize(s.diag_mark - diag_base_);
-  out_.ctes.resize(s.cte_mark - cte_base_);
-  cte_defs_.resize(s.cte_mark);
+  ctes_.resize(s.cte_mark - cte_base_);
   out_.statements.resize(s.index - stmt_base_);
   stmts_.pop_back();
   Unread();
@@ -355,9 +358,9 @@ void Scanner::ResolveTargets() {
     const std::int32_t t = targets_[i];
     const Reference target = RefAt(t);
     if (target.kind == RefKind::kCte) {
-      const std::int32_t def = FindCte(target.text);
-      if (def >= 0 && cte_defs_[def].single_table >= 0) {
-        Reference table = RefAt(cte_defs_[def].single_table);
+      const VisibleCte* cte = FindVisibleCte(target.text);
+      if (cte != nullptr && cte->single_table >= 0) {
+        Reference table = RefAt(static_cast<std::size_t>(cte->single_table));
         table.role = RefRole::kWrite;
         table.statement = target.statement;
         table.clause = target.clause;

@@ -1,0 +1,1 @@
+with a as (with b as (with c as (select * from t) select * from c) select * from b), d as (with e as (with f as (
