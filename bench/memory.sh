@@ -2,7 +2,8 @@
 # Peak memory of gettables against the size of its input, whole process
 # (GNU time's maximum resident set): for --all and --all --json on scripts
 # of one shape each (parentheses left open, balanced ones, a long FROM
-# list, a chain of CTEs left open, a long dotted name) at 1, 8 and 64 MB;
+# list, a chain of CTEs left open, a long dotted name, a log of short
+# statements) at 1, 8 and 64 MB;
 # and for --all --json -0 on many tiny records at -j 1 and -j 8. A run that
 # would pass LIMIT_GB (default 8) of address space ends with "Cannot
 # allocate memory" and is shown as more than the limit.
@@ -37,12 +38,13 @@ ratio() {
 echo
 echo "| shape | script | --all | --all --json |"
 echo "| --- | ---: | ---: | ---: |"
-for shape in open balanced from-list cte-chain dotted; do
+for shape in open balanced from-list cte-chain dotted statements; do
   for mb in "${sizes[@]}"; do
     python3 - "$shape" "$mb" "$work/script.sql" <<'PY'
 import sys
 shape, size, path = sys.argv[1], int(sys.argv[2]) << 20, sys.argv[3]
 unit = {"open": b"(", "balanced": b"(" * 500 + b")" * 500, "from-list": b"t,",
+        "statements": b"select * from t;\n",
         "cte-chain": b"with a as (", "dotted": b"a."}[shape]
 head = {"from-list": b"select * from ", "dotted": b"select * from "}.get(shape, b"")
 body = unit * ((size - len(head)) // len(unit) + 1)

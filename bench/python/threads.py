@@ -1,6 +1,7 @@
 """Throughput of the Python module on threads: the corpus statements
 through the one-text calls and the batch calls (tables_many,
-references_many) on 1 and 4 threads, and texts of growing size through the
+references_many: the corpus a call, and 20 passes of it a call) on 1 and 4
+threads, and texts of growing size through the
 one-text calls, which release the GIL only from a size on. Every figure is
 statements (or MB) a second over all threads, the best of ROUNDS rounds.
 
@@ -16,6 +17,7 @@ from pathlib import Path
 import sqltables
 
 CORPUS = Path(__file__).resolve().parents[1] / "corpus"
+BATCH = 20  # corpus passes in one batch call
 
 
 def best_rate(work, threads, units, rounds):
@@ -36,24 +38,39 @@ def best_rate(work, threads, units, rounds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--passes", type=int, default=40, help="corpus passes per thread")
+    parser.add_argument("--passes", type=int, default=40,
+                        help=f"corpus passes per thread, a multiple of {BATCH}")
     args = parser.parse_args()
     statements = [p.read_text(encoding="utf-8").replace("\n", "\r\n")
                   for p in sorted(CORPUS.glob("*.sql"))]
     print(f"machine: {platform.processor() or platform.machine()}, {os.cpu_count()} processors;"
           f" {len(statements)} statements, {args.passes} passes per thread")
+    # A batch as a log would be handed over: the corpus many times, some
+    # thousands of texts and megabytes a call.
+    batch = statements * BATCH
     units = args.passes * len(statements)
     print("| call | 1 thread | 4 threads | 4 / 1 |")
     print("| --- | ---: | ---: | ---: |")
+    # Each call's answer is dropped as the next call begins, as a reader of
+    # a log does, rather than all held to the end.
+    def repeat(call, times):
+        def work():
+            for _ in range(times):
+                call()
+        return work
+
     calls = {
-        "tables(sql)": lambda: [sqltables.tables(s) for _ in range(args.passes)
-                                for s in statements],
-        "tables_many(texts)": lambda: [sqltables.tables_many(statements)
-                                       for _ in range(args.passes)],
-        "references(sql)": lambda: [sqltables.references(s) for _ in range(args.passes)
-                                    for s in statements],
-        "references_many(texts)": lambda: [sqltables.references_many(statements)
-                                           for _ in range(args.passes)],
+        "tables(sql)": repeat(lambda: [sqltables.tables(s) for s in statements], args.passes),
+        "tables_many(texts), the corpus a call": repeat(
+            lambda: sqltables.tables_many(statements), args.passes),
+        f"tables_many(texts), {BATCH} passes a call": repeat(
+            lambda: sqltables.tables_many(batch), args.passes // BATCH),
+        "references(sql)": repeat(
+            lambda: [sqltables.references(s) for s in statements], args.passes),
+        "references_many(texts), the corpus a call": repeat(
+            lambda: sqltables.references_many(statements), args.passes),
+        f"references_many(texts), {BATCH} passes a call": repeat(
+            lambda: sqltables.references_many(batch), args.passes // BATCH),
     }
     for name, work in calls.items():
         one = best_rate(work, 1, units, args.rounds)
@@ -70,7 +87,7 @@ def main():
         repeats = max(1, (16 << 20) // size)
         for name, call in (("tables", sqltables.tables), ("references", sqltables.references)):
             mb = repeats * size / 1e6
-            work = lambda: [call(text) for _ in range(repeats)]
+            work = repeat(lambda: call(text), repeats)
             one = best_rate(work, 1, mb, args.rounds)
             four = best_rate(work, 4, mb, args.rounds)
             print(f"| {size >> 10} KB | {name} | {one:,.0f} MB/s | {four:,.0f} MB/s |"

@@ -40,14 +40,21 @@ py::object PyGetTables(py::handle sql) {
 
 // The lines of a table list, each without its CR LF.
 py::list Lines(const SqlText& text, const std::string& result) {
-  py::list lines;
   std::string_view rest = result;
-  for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos;
-       rest.remove_prefix(end + 2)) {
-    lines.append(MakeText(rest.substr(0, end), text.is_bytes));
+  Py_ssize_t count = 0;
+  for (std::size_t at = 0; (at = rest.find("\r\n", at)) != std::string_view::npos; at += 2) {
+    ++count;
   }
   // The core ends every line with CR LF; a bare tail is kept all the same.
-  if (!rest.empty()) lines.append(MakeText(rest, text.is_bytes));
+  const bool tail = !result.empty() && !result.ends_with("\r\n");
+  py::list lines(count + (tail ? 1 : 0));
+  Py_ssize_t i = 0;
+  for (std::size_t end; (end = rest.find("\r\n")) != std::string_view::npos;
+       rest.remove_prefix(end + 2)) {
+    PyList_SET_ITEM(lines.ptr(), i++,
+                    MakeSharedText(rest.substr(0, end), text.is_bytes).release().ptr());
+  }
+  if (tail) PyList_SET_ITEM(lines.ptr(), i, MakeSharedText(rest, text.is_bytes).release().ptr());
   return lines;
 }
 

@@ -1,5 +1,8 @@
 #include "python_text.h"
 
+#include <array>
+#include <cstring>
+#include <functional>
 #include <string>
 
 namespace py = pybind11;
@@ -50,6 +53,57 @@ py::object MakeText(std::string_view bytes, bool as_bytes) {
     if (text == nullptr) throw py::error_already_set();
   }
   return py::reinterpret_steal<py::object>(text);
+}
+
+namespace {
+
+// The texts made last, one a slot by their hash: a slot's text gives way
+// to the next one made for it.
+class SharedTexts {
+ public:
+  static constexpr std::size_t kLongest = 128;
+
+  py::object Get(std::string_view bytes, bool as_bytes) {
+    Slot& slot = slots_[std::hash<std::string_view>()(bytes) % kSlots];
+    if (slot.text != nullptr && slot.as_bytes == as_bytes && Equals(slot, bytes)) {
+      return py::reinterpret_borrow<py::object>(slot.text);
+    }
+    py::object made = MakeText(bytes, as_bytes);
+    // Only ASCII str are kept: their bytes are their characters.
+    if (!as_bytes && !PyUnicode_IS_ASCII(made.ptr())) return made;
+    Py_XDECREF(slot.text);
+    slot.text = made.inc_ref().ptr();
+    slot.as_bytes = as_bytes;
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  struct Slot {
+    PyObject* text = nullptr;
+    bool as_bytes = false;
+  };
+
+  static bool Equals(const Slot& slot, std::string_view bytes) {
+    if (slot.as_bytes) {
+      return static_cast<std::size_t>(PyBytes_GET_SIZE(slot.text)) == bytes.size() &&
+             std::memcmp(PyBytes_AS_STRING(slot.text), bytes.data(), bytes.size()) == 0;
+    }
+    return static_cast<std::size_t>(PyUnicode_GET_LENGTH(slot.text)) == bytes.size() &&
+           std::memcmp(PyUnicode_1BYTE_DATA(slot.text), bytes.data(), bytes.size()) == 0;
+  }
+
+  std::array<Slot, kSlots> slots_{};
+};
+
+}  // namespace
+
+py::object MakeSharedText(std::string_view bytes, bool as_bytes) {
+  if (bytes.size() > SharedTexts::kLongest) return MakeText(bytes, as_bytes);
+  // Made once, never destroyed: the texts it keeps live as long as the
+  // interpreter, and no destructor runs without the GIL at exit.
+  static SharedTexts* texts = new SharedTexts();
+  return texts->Get(bytes, as_bytes);
 }
 
 }  // namespace sqltables::python

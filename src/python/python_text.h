@@ -31,6 +31,11 @@ SqlText ReadSql(pybind11::handle sql);
 // Never raises for bad UTF-8: such bytes become U+FFFD.
 pybind11::object MakeText(std::string_view bytes, bool as_bytes);
 
+// MakeText of a short text seen lately gives the object made then: a log
+// names the same tables in statement after statement, and making each
+// name anew took most of the time the GIL was held for. With the GIL held.
+pybind11::object MakeSharedText(std::string_view bytes, bool as_bytes);
+
 // Releasing the GIL pays only where the core works longer than taking the
 // GIL back costs: with four threads calling on texts of a few KB, taking
 // it back made every call several times slower than holding it. Measured
@@ -69,13 +74,13 @@ class GcPause {
 
 // Runs a batch call over `texts`, an iterable of SQL texts (a lone str or
 // bytes is refused: it would be taken character by character): gathers
-// them in chunks of up to 1 MB or 4096 texts, calls `run(chunk)` for each
+// them in chunks of up to 4 MB or 16,384 texts, calls `run(chunk)` for each
 // chunk with the GIL released once, then `emit(chunk)` with it held. A
 // pending signal (Ctrl+C) is raised between chunks.
 template <typename Run, typename Emit>
 void ForEachChunk(pybind11::handle texts, const char* single, Run run, Emit emit) {
-  constexpr std::size_t kChunkBytes = 1 << 20;
-  constexpr std::size_t kChunkTexts = 4096;
+  constexpr std::size_t kChunkBytes = 4 << 20;
+  constexpr std::size_t kChunkTexts = 16384;
   PyObject* object = texts.ptr();
   if (PyUnicode_Check(object) || PyBytes_Check(object) || PyByteArray_Check(object)) {
     throw pybind11::type_error(std::string("texts must be an iterable of texts, not one ") +
@@ -96,10 +101,19 @@ void ForEachChunk(pybind11::handle texts, const char* single, Run run, Emit emit
     bytes = 0;
     if (PyErr_CheckSignals() != 0) throw pybind11::error_already_set();
   };
-  for (pybind11::handle text : pybind11::iter(texts)) {
+  const auto add = [&](pybind11::handle text) {
     chunk.push_back(ReadSql(text));
     bytes += chunk.back().bytes.size();
     if (chunk.size() >= kChunkTexts || bytes >= kChunkBytes) flush();
+  };
+  if (PyList_CheckExact(object)) {
+    // A list is read by index: it may change while the GIL is released
+    // between chunks, so its size is looked at each time.
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(object); ++i) {
+      add(pybind11::reinterpret_borrow<pybind11::object>(PyList_GET_ITEM(object, i)));
+    }
+  } else {
+    for (pybind11::handle text : pybind11::iter(texts)) add(text);
   }
   if (!chunk.empty()) flush();
 }

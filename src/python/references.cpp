@@ -238,7 +238,7 @@ py::object QualifiedTuple(const Found& found, std::size_t i, const py::list& par
                (in_force.has_schema && SameSpan(span, in_force.schema))) {
       text = defaults.Of(span);
     } else {
-      text = MakeText(q.View(span), as_bytes);
+      text = MakeSharedText(q.View(span), as_bytes);
     }
     PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(k), text.release().ptr());
   }
@@ -250,9 +250,10 @@ py::object MakeReference(const Found& found, std::size_t i, const SqlText& text,
                          CharacterCounter& counter, DefaultTexts& defaults) {
   const Reference& ref = found.script.references[i];
   std::size_t first_part = i == 0 ? 0 : found.parts_end[i - 1];
-  py::list parts;
+  py::list parts(static_cast<Py_ssize_t>(found.parts_end[i] - first_part));
   for (std::size_t p = first_part; p < found.parts_end[i]; ++p) {
-    parts.append(MakeText(found.parts[p], text.is_bytes));
+    PyList_SET_ITEM(parts.ptr(), static_cast<Py_ssize_t>(p - first_part),
+                    MakeSharedText(found.parts[p], text.is_bytes).release().ptr());
   }
   py::object qualified = QualifiedTuple(found, i, parts, defaults, text.is_bytes);
   std::size_t start = counter.At(ref.offset);
@@ -261,9 +262,9 @@ py::object MakeReference(const Found& found, std::size_t i, const SqlText& text,
       py::int_(ref.statement),
       py::reinterpret_steal<py::object>(EnumText(ref.role, RoleName)),
       py::reinterpret_steal<py::object>(EnumText(ref.kind, KindName)),
-      MakeText(found.names[i], text.is_bytes),
+      MakeSharedText(found.names[i], text.is_bytes),
       std::move(parts),
-      ref.has_alias ? MakeText(ref.alias, text.is_bytes) : py::none(),
+      ref.has_alias ? MakeSharedText(ref.alias, text.is_bytes) : py::none(),
       py::int_(start),
       py::int_(end - start),
       py::int_(ref.depth),
@@ -283,9 +284,10 @@ py::list MakeReferences(const Found& found, const SqlText& text) {
   GcPause pause;
   CharacterCounter counter(text.bytes, text.counts_characters);
   DefaultTexts defaults(found.qualified, text.is_bytes);
-  py::list references;
+  py::list references(static_cast<Py_ssize_t>(found.script.references.size()));
   for (std::size_t i = 0; i < found.script.references.size(); ++i) {
-    references.append(MakeReference(found, i, text, counter, defaults));
+    PyList_SET_ITEM(references.ptr(), static_cast<Py_ssize_t>(i),
+                    MakeReference(found, i, text, counter, defaults).release().ptr());
   }
   return references;
 }

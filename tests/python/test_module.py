@@ -336,8 +336,11 @@ MANY = [SAMPLE.decode(), SAMPLE, bytearray(b"select * from a, b"), "with x as (s
 
 
 def test_the_batch_forms_answer_as_the_single_ones():
-    texts = MANY * 1500  # more than one chunk
+    texts = MANY * 3000  # more than one chunk
     assert sqltables.tables_many(texts) == [sqltables.tables(t) for t in texts]
+    # The same name made once is handed out again as its caller's kind.
+    assert sqltables.tables_many([b"select * from t", "select * from t", b"select * from t"]) == [
+        [b"t"], ["t"], [b"t"]]
     assert sqltables.references_many(iter(texts)) == [sqltables.references(t) for t in texts]
     assert sqltables.tables_many(t for t in ()) == []
     for one_text in ("select * from t", b"select * from t"):
@@ -352,7 +355,7 @@ def test_the_batch_forms_answer_as_the_single_ones():
 def test_the_batch_form_qualifies_each_text_from_the_caller_s_defaults():
     # A USE moves the defaults of its own text alone, chunk after chunk.
     texts = ["use other; select * from t", b"select * from t", "select * from s.u",
-             bytearray(b"create table #x (a int); select * from #x")] * 3000
+             bytearray(b"create table #x (a int); select * from #x")] * 5000
     options = dict(dialect="tsql", database="Sales", schema="dbo")
     many = sqltables.references_many(texts, **options)
     assert many == [sqltables.references(t, **options) for t in texts]
