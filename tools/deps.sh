@@ -15,7 +15,7 @@ packages=(
   python3-build python3-setuptools python3-wheel python3-venv git
   python3-pandas python3-sqlglot python3-jsonschema
   libsqlite3-dev sqlite3
-  emscripten nodejs npm chromium
+  emscripten esbuild nodejs npm chromium
   postgresql-15 postgresql-server-dev-15
 )
 if [ "${1:-}" = packaging ]; then

@@ -4,12 +4,13 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 const site = process.env.SQLTABLES_WEB;
 const { chromium } = await import(process.env.SQLTABLES_PLAYWRIGHT);
-const types = { '.html': 'text/html', '.mjs': 'text/javascript', '.css': 'text/css',
-                '.json': 'application/json' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
+                '.css': 'text/css', '.json': 'application/json' };
 
 let server;
 let browser;
@@ -58,6 +59,19 @@ test('the sample statement gives the window\'s table list', async () => {
   // The window's two contact texts, by their names there.
   assert.equal(await page.textContent('#Label1'), 'support@sqltables.org');
   assert.equal(await page.textContent('#Label2'), 'www.sqltables.org');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the page works opened from its file, with no server', async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(pathToFileURL(join(site, 'index.html')).href);
+  await page.waitForSelector('#Button7:not([disabled])');
+  await page.click('#Button7');
+  assert.match(await page.inputValue('#Memo1'), /^"T1\.alfa"\nt2\.beta A\n/);
+  await page.waitForSelector('#references tbody tr');
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -12,7 +12,10 @@ const decoder = new TextDecoder('utf-8');
 export function init() {
   if (loading === null) {
     const binary = Uint8Array.from(atob(wasmBase64), (c) => c.charCodeAt(0));
-    loading = createSqlTables({ wasmBinary: binary }).then((module) => {
+    // Handed the bytes, the loader looks for no file; a locateFile of its
+    // own keeps it from making the file's address out of import.meta.url,
+    // which a bundle into a classic script does not have.
+    loading = createSqlTables({ wasmBinary: binary, locateFile: (path) => path }).then((module) => {
       core = module;
     });
   }
