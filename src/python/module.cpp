@@ -66,7 +66,8 @@ py::list PyTables(py::handle sql) {
 // tables() of every text, the GIL released once a chunk of them.
 py::list PyTablesMany(py::handle texts) {
   py::list out;
-  std::vector<std::string> results;
+  KeptVector<std::string> kept_results;
+  std::vector<std::string>& results = *kept_results;
   ForEachChunk(
       texts, "tables(sql)",
       [&results](const std::vector<SqlText>& chunk) {

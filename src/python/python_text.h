@@ -72,6 +72,40 @@ class GcPause {
   int was_enabled_;
 };
 
+// A vector kept on each thread from call to call: a batch's storage,
+// made and freed on every call, was mapped and unmapped each time, and on
+// several threads the kernel's lock on the address space made the calls
+// wait for one another. A call made while one is using it (from a
+// destructor run in the middle, say) gets a vector of its own. At most
+// `kept` entries stay when the call ends.
+template <typename T, std::size_t kept = 4096>
+class KeptVector {
+ public:
+  KeptVector() : nested_(InUse()) { InUse() = true; }
+  ~KeptVector() {
+    if (nested_) return;
+    std::vector<T>& v = Kept();
+    if (v.size() > kept) v.resize(kept);
+    InUse() = false;
+  }
+  KeptVector(const KeptVector&) = delete;
+  KeptVector& operator=(const KeptVector&) = delete;
+  std::vector<T>& operator*() { return nested_ ? own_ : Kept(); }
+  std::vector<T>* operator->() { return &**this; }
+
+ private:
+  static std::vector<T>& Kept() {
+    thread_local std::vector<T> v;
+    return v;
+  }
+  static bool& InUse() {
+    thread_local bool in_use = false;
+    return in_use;
+  }
+  bool nested_;
+  std::vector<T> own_;
+};
+
 // Runs a batch call over `texts`, an iterable of SQL texts (a lone str or
 // bytes is refused: it would be taken character by character): gathers
 // them in chunks of up to 4 MB or 16,384 texts, calls `run(chunk)` for each
@@ -86,7 +120,10 @@ void ForEachChunk(pybind11::handle texts, const char* single, Run run, Emit emit
     throw pybind11::type_error(std::string("texts must be an iterable of texts, not one ") +
                                Py_TYPE(object)->tp_name + "; for one text call " + single);
   }
-  std::vector<SqlText> chunk;
+  // Emptied after each chunk, with the GIL held (its entries hold objects).
+  KeptVector<SqlText, 0> kept_chunk;
+  std::vector<SqlText>& chunk = *kept_chunk;
+  chunk.clear();
   std::size_t bytes = 0;
   const auto flush = [&] {
     {

@@ -349,7 +349,8 @@ py::list PyReferencesMany(py::object texts, py::object dialect, py::object datab
                           py::object schema, py::object fold) {
   const NamingOptions options = ReadNamingOptions(dialect, database, schema, fold);
   py::list out;
-  std::vector<Found> found;
+  KeptVector<Found> kept_found;
+  std::vector<Found>& found = *kept_found;
   ForEachChunk(
       texts, "references(sql)",
       [&](const std::vector<SqlText>& chunk) {
