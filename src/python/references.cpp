@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -190,7 +191,7 @@ class DefaultTexts {
     }
     // Few defaults are ever in force at once: the oldest give way.
     if (entries_.size() == kKept) entries_.erase(entries_.begin());
-    entries_.push_back({span, MakeText(qualified_.View(span), as_bytes_)});
+    entries_.push_back({span, MakeSharedText(qualified_.View(span), as_bytes_)});
     return entries_.back().text;
   }
 
@@ -210,6 +211,49 @@ class DefaultTexts {
   std::vector<Entry> entries_;
 };
 
+// The texts of the qualified name being made, kept from name to name.
+std::vector<py::object>& QualifiedTexts() {
+  thread_local std::vector<py::object> texts;
+  return texts;
+}
+
+// A tuple of `texts`. The texts of a name seen lately are the same objects
+// (MakeSharedText), and so is the tuple made of them then: the one table
+// named in statement after statement costs no new tuple either. With the
+// GIL held.
+py::object SharedTuple(const std::vector<py::object>& texts) {
+  constexpr std::size_t kSlots = 4096;
+  constexpr std::size_t kLongest = 8;
+  // Made once, never destroyed, as MakeSharedText's texts.
+  static auto* slots = new std::array<PyObject*, kSlots>();
+  std::size_t hash = texts.size();
+  for (const py::object& text : texts) {
+    hash = (hash ^ reinterpret_cast<std::uintptr_t>(text.ptr())) * 0x9E3779B97F4A7C15ull;
+  }
+  PyObject*& slot = (*slots)[(hash >> 20) % kSlots];
+  const auto same = [&texts](PyObject* tuple) {
+    if (tuple == nullptr || PyTuple_GET_SIZE(tuple) != static_cast<Py_ssize_t>(texts.size())) {
+      return false;
+    }
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      if (PyTuple_GET_ITEM(tuple, static_cast<Py_ssize_t>(k)) != texts[k].ptr()) return false;
+    }
+    return true;
+  };
+  if (same(slot)) return py::reinterpret_borrow<py::object>(slot);
+  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(texts.size()));
+  if (tuple == nullptr) throw py::error_already_set();
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(k), texts[k].inc_ref().ptr());
+  }
+  py::object made = py::reinterpret_steal<py::object>(tuple);
+  if (texts.size() <= kLongest) {
+    Py_XDECREF(slot);
+    slot = made.inc_ref().ptr();
+  }
+  return made;
+}
+
 // The qualified parts of reference i as a tuple (a key: hashable, as one
 // key per table should be), or None for a name that is not a table's. A
 // part spelled as the written part in its place from the end (most are)
@@ -223,26 +267,23 @@ py::object QualifiedTuple(const Found& found, std::size_t i, const py::list& par
   const QualifiedNames::Defaults& in_force = q.statements[found.script.references[i].statement];
   const std::size_t first_written = i == 0 ? 0 : found.parts_end[i - 1];
   const std::size_t written = found.parts_end[i] - first_written;
-  PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(name.part_count));
-  if (tuple == nullptr) throw py::error_already_set();
-  py::object qualified = py::reinterpret_steal<py::object>(tuple);
+  std::vector<py::object>& texts = QualifiedTexts();
+  texts.clear();
   for (std::size_t k = 0; k < name.part_count; ++k) {
     const QualifiedNames::Span span = q.parts[name.first_part + k];
     const std::size_t from_end = name.part_count - k;
-    py::object text;
     if (from_end <= written &&
         q.View(span) == found.parts[first_written + written - from_end]) {
-      text = py::reinterpret_borrow<py::object>(
-          PyList_GET_ITEM(parts.ptr(), static_cast<Py_ssize_t>(written - from_end)));
+      texts.push_back(py::reinterpret_borrow<py::object>(
+          PyList_GET_ITEM(parts.ptr(), static_cast<Py_ssize_t>(written - from_end))));
     } else if ((in_force.has_database && SameSpan(span, in_force.database)) ||
                (in_force.has_schema && SameSpan(span, in_force.schema))) {
-      text = defaults.Of(span);
+      texts.push_back(defaults.Of(span));
     } else {
-      text = MakeSharedText(q.View(span), as_bytes);
+      texts.push_back(MakeSharedText(q.View(span), as_bytes));
     }
-    PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(k), text.release().ptr());
   }
-  return qualified;
+  return SharedTuple(texts);
 }
 
 // One named tuple, filled the way tuple subclasses are made in CPython.
