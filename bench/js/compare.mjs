@@ -12,7 +12,10 @@ import { join, resolve } from 'node:path';
 import os from 'node:os';
 
 const [packageDir, peersDir = 'build/bench-js'] = process.argv.slice(2);
-const passes = Number(process.env.PASSES ?? 5);
+// Every engine runs WARMUP passes first, so that each is timed as a
+// long-running program runs it, its code compiled and warm.
+const passes = Number(process.env.PASSES ?? 21);
+const warmup = Number(process.env.WARMUP ?? 30);
 const corpus = resolve(new URL('../corpus', import.meta.url).pathname);
 const statements = readdirSync(corpus).filter((f) => f.endsWith('.sql')).sort()
   .map((f) => readFileSync(join(corpus, f), 'latin1').replace(/\r?\n/g, '\r\n'));
@@ -62,12 +65,13 @@ function pass(engine) {
 }
 
 console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} processors; Node.js ${process.version};` +
-            ` ${statements.length} statements, median of ${passes} passes`);
+            ` ${statements.length} statements, median of ${passes} passes after ${warmup}`);
 console.log('| engine | whole corpus | statements refused | vs sqltables references() |');
 console.log('| --- | ---: | ---: | ---: |');
 let base = null;
 for (const [name, engine] of Object.entries(engines)) {
-  const refused = pass(engine);  // warm up
+  const refused = pass(engine);
+  for (let i = 1; i < warmup; ++i) pass(engine);
   const times = [];
   for (let i = 0; i < passes; ++i) {
     const start = process.hrtime.bigint();

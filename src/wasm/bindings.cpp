@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "json_output.h"
 #include "references/qualified_names.h"
@@ -18,13 +20,11 @@
 namespace {
 
 std::string answer;
-// The references of the last script, handed out in parts (sqltables_part):
-// a JavaScript string holds at most about 512 M characters, less than the
-// JSON of a large script's references.
+// The references of the last script, handed out in parts
+// (sqltables_records): a JavaScript string holds at most about 512 M
+// characters, less than the texts of a large script's references.
 sqltables::ScriptReferences found;
-sqltables::ScriptReferences part;
 sqltables::QualifiedNames found_names;
-sqltables::QualifiedNames part_names;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ EMSCRIPTEN_KEEPALIVE long sqltables_known() {
   return static_cast<long>(answer.size());
 }
 
-// Finds the table references of the script, kept for sqltables_part, and
+// Finds the table references of the script, kept for sqltables_records, and
 // their qualified names: the dialect and fold by their index (the fold's
 // from 1, 0 for the dialect's own), the database's and schema's bytes
 // after the script's. The answer holds the numbers of statements,
@@ -96,40 +96,202 @@ EMSCRIPTEN_KEEPALIVE long sqltables_references(const char* sql, std::size_t size
   }
 }
 
-// The statements [first, first + count) of the last script, its
-// references and its diagnostics likewise, as the JSON object of
-// `gettables --all --json`. Returns its size, or -1 when memory ran out.
-EMSCRIPTEN_KEEPALIVE long sqltables_part(std::size_t first_statement, std::size_t statements,
-                                         std::size_t first_reference, std::size_t references,
-                                         std::size_t first_diagnostic, std::size_t diagnostics) {
-  try {
-    const auto slice = [](const auto& all, std::size_t first, std::size_t count, auto& into) {
-      first = std::min(first, all.size());
-      count = std::min(count, all.size() - first);
-      into.assign(all.begin() + static_cast<std::ptrdiff_t>(first),
-                  all.begin() + static_cast<std::ptrdiff_t>(first + count));
-    };
-    slice(found.statements, first_statement, statements, part.statements);
-    slice(found.references, first_reference, references, part.references);
-    slice(found.diagnostics, first_diagnostic, diagnostics, part.diagnostics);
-    part.ctes = found.ctes;  // what the statements' first_cte points into
-    slice(found_names.statements, first_statement, statements, part_names.statements);
-    slice(found_names.names, first_reference, references, part_names.names);
-    // The parts and their text are lent for the part, not copied.
-    std::swap(part_names.parts, found_names.parts);
-    std::swap(part_names.text, found_names.text);
-    answer.clear();
-    try {
-      sqltables::cli::AppendReferencesJson({"", -1}, part, part_names, answer);
-    } catch (...) {
-      std::swap(part_names.parts, found_names.parts);
-      std::swap(part_names.text, found_names.text);
-      throw;
+}  // extern "C"
+
+namespace {
+
+// What sqltables_records writes: 32-bit words, then the texts' spans, then
+// the texts' UTF-8. A text is named by its index; a span counts UTF-16
+// code units of the texts decoded as one string, so that JavaScript makes
+// each text by slicing that string rather than decoding bytes again, and
+// builds its objects without parsing JSON.
+class Records {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  void Clear() {
+    words_.clear();
+    spans_.clear();
+    texts_.clear();
+    units_ = 0;
+    fixed_.clear();
+  }
+  void Word(std::size_t word) { words_.push_back(static_cast<std::uint32_t>(word)); }
+  // A text of the script or of the qualifier; not UTF-8 is mended as the
+  // JSON line mends it.
+  void Text(std::string_view bytes) { Word(Add(bytes)); }
+  void TextOrNone(bool present, std::string_view bytes) {
+    if (present) {
+      Text(bytes);
+    } else {
+      Word(kNone);
     }
-    std::swap(part_names.parts, found_names.parts);
-    std::swap(part_names.text, found_names.text);
+  }
+  // A fixed text of the library's (a role's name, a message): one index
+  // for all its uses.
+  void Fixed(std::string_view name) {
+    for (const auto& [data, index] : fixed_) {
+      if (data == name.data()) {
+        Word(index);
+        return;
+      }
+    }
+    const std::uint32_t index = Add(name);
+    fixed_.push_back({name.data(), index});
+    Word(index);
+  }
+  void Write(std::string& out) const {
+    const std::uint32_t head[2] = {static_cast<std::uint32_t>(words_.size()),
+                                   static_cast<std::uint32_t>(spans_.size() / 2)};
+    out.assign(reinterpret_cast<const char*>(head), sizeof head);
+    out.append(reinterpret_cast<const char*>(words_.data()), words_.size() * 4);
+    out.append(reinterpret_cast<const char*>(spans_.data()), spans_.size() * 4);
+    out.append(texts_);
+  }
+  // The index of a new text, `bytes` mended as Text mends them.
+  std::uint32_t Add(std::string_view bytes) {
+    spans_.push_back(units_);
+    bool ascii = true;
+    for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+      // The common case: its bytes are its UTF-16 units.
+      texts_.append(bytes);
+      units_ += static_cast<std::uint32_t>(bytes.size());
+      spans_.push_back(units_);
+      return static_cast<std::uint32_t>(spans_.size() / 2 - 1);
+    }
+    const std::size_t from = texts_.size();
+    sqltables::cli::AppendValidUtf8(bytes, texts_);
+    for (std::size_t i = from; i < texts_.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(texts_[i]);
+      // A lead byte counts one unit, and one more for four bytes (a
+      // surrogate pair); continuation bytes count none.
+      units_ += (byte & 0xC0) != 0x80;
+      units_ += byte >= 0xF0;
+    }
+    spans_.push_back(units_);
+    return static_cast<std::uint32_t>(spans_.size() / 2 - 1);
+  }
+
+ private:
+  std::vector<std::uint32_t> words_;
+  std::vector<std::uint32_t> spans_;
+  std::string texts_;
+  std::uint32_t units_ = 0;
+  std::vector<std::pair<const char*, std::uint32_t>> fixed_;
+};
+
+Records records;
+
+void StatementRecord(std::size_t i) {
+  const sqltables::StatementInfo& s = found.statements[i];
+  records.Word(s.offset);
+  records.Word(s.length);
+  records.Fixed(s.kind);
+  records.Word(s.cte_count);
+  for (std::size_t c = 0; c < s.cte_count; ++c) {
+    const sqltables::CteName& cte = found.ctes[s.first_cte + c];
+    records.Text(cte.text);
+    records.Word(cte.offset);
+  }
+  const sqltables::QualifiedNames::Defaults& d = found_names.statements[i];
+  records.TextOrNone(d.has_database, found_names.View(d.database));
+  records.TextOrNone(d.has_schema, found_names.View(d.schema));
+}
+
+void ReferenceRecord(std::size_t i) {
+  thread_local std::string name;
+  thread_local std::vector<std::string> parts;
+  thread_local std::vector<std::string_view> written;
+  thread_local std::vector<std::uint32_t> indices;
+  const sqltables::Reference& r = found.references[i];
+  records.Word(r.statement);
+  records.Fixed(sqltables::RoleName(r.role));
+  records.Fixed(sqltables::KindName(r.kind));
+  std::string_view display = r.text;
+  written.clear();
+  if (sqltables::IsPlainName(r)) {
+    // Its text is its name, and its parts are the text split at the dots.
+    std::size_t start = 0;
+    for (std::size_t dot; (dot = r.text.find('.', start)) != std::string_view::npos;
+         start = dot + 1) {
+      written.push_back(r.text.substr(start, dot - start));
+    }
+    written.push_back(r.text.substr(start));
+  } else {
+    name.clear();
+    sqltables::AppendDisplayName(r, name);
+    display = name;
+    parts.clear();
+    sqltables::AppendNameParts(r, parts);
+    for (const std::string& part : parts) written.push_back(part);
+  }
+  // A text spelled as one given already (a one-part name's part, a
+  // qualified part left as written) is that one again.
+  const std::uint32_t display_index = records.Add(display);
+  records.Word(display_index);
+  records.Word(written.size());
+  indices.clear();
+  for (const std::string_view part : written) {
+    indices.push_back(part == display ? display_index : records.Add(part));
+    records.Word(indices.back());
+  }
+  records.TextOrNone(r.has_alias, r.alias);
+  records.Word(r.offset);
+  records.Word(r.length);
+  records.Word(r.depth);
+  records.Fixed(sqltables::ClauseName(r.clause));
+  const sqltables::QualifiedNames::Name& q = found_names.names[i];
+  if (q.part_count == 0) {
+    records.Word(Records::kNone);
+  } else {
+    records.Word(q.part_count);
+    for (std::size_t k = 0; k < q.part_count; ++k) {
+      const std::string_view part = found_names.Part(q, k);
+      const std::size_t from_end = q.part_count - k;
+      if (from_end <= written.size() && part == written[written.size() - from_end]) {
+        records.Word(indices[written.size() - from_end]);
+      } else {
+        records.Text(part);
+      }
+    }
+  }
+  records.Word(q.temporary ? 1 : 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The statements [first, first + count) of the last script, its
+// references and its diagnostics likewise, as Records: for each statement
+// its offset, length, kind, CTEs (their number, then each one's name and
+// offset), database and schema; for each reference its statement, role,
+// kind, name, parts (their number, then each), alias, offset, length,
+// depth, clause, qualified parts (their number, or none), temporary; for
+// each diagnostic its offset and message. Returns the answer's size, or -1
+// when memory ran out.
+EMSCRIPTEN_KEEPALIVE long sqltables_records(std::size_t first_statement, std::size_t statements,
+                                            std::size_t first_reference, std::size_t references,
+                                            std::size_t first_diagnostic,
+                                            std::size_t diagnostics) {
+  try {
+    records.Clear();
+    const auto each = [](std::size_t all, std::size_t first, std::size_t count, auto record) {
+      first = std::min(first, all);
+      count = std::min(count, all - first);
+      for (std::size_t i = first; i < first + count; ++i) record(i);
+    };
+    each(found.statements.size(), first_statement, statements, StatementRecord);
+    each(found.references.size(), first_reference, references, ReferenceRecord);
+    each(found.diagnostics.size(), first_diagnostic, diagnostics, [](std::size_t i) {
+      records.Word(found.diagnostics[i].offset);
+      records.Fixed(found.diagnostics[i].message);
+    });
+    records.Write(answer);
     return static_cast<long>(answer.size());
   } catch (...) {
+    records.Clear();
     std::string().swap(answer);
     return -1;
   }

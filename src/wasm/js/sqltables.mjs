@@ -35,11 +35,12 @@ function toBytes(sql) {
   throw new TypeError(`sql must be a string or a Uint8Array, not ${sql === null ? 'null' : typeof sql}`);
 }
 
-// The bytes of the core's last answer, `size` of them (-1: out of memory).
+// The bytes of the core's last answer, `size` of them (-1: out of memory),
+// seen where they are: valid until the module's next call.
 function answer(module, size) {
   if (size < 0) throw new RangeError('sqltables: out of memory for the answer');
   const at = module._sqltables_answer();
-  return module.HEAPU8.slice(at, at + size);
+  return module.HEAPU8.subarray(at, at + size);
 }
 
 // The dialects and folds the core knows, read from it once.
@@ -77,34 +78,96 @@ function nameOptions(options) {
   return { dialect: d, fold: f, database: text(database, 'database'), schema: text(schema, 'schema') };
 }
 
-// Runs one of the core's calls on `bytes` and gives `then(answer's bytes)`;
-// the bytes stay in the module's memory until `then` returns, as the
-// core's references view them.
-// `buffer`, when given, holds `bytes` and what follows them for the call.
-function call(name, bytes, flags, then = (bytes) => bytes, buffer = bytes) {
+// Puts the bytes of `sql` (a string's UTF-8, a Uint8Array's own), and the
+// byte arrays of `after` behind them, into the module's memory, and gives
+// run(module, at, size) for them, `size` the bytes of `sql`; they stay
+// there until `run` returns, as the core's references view them. A
+// string of up to kEncodeInPlace units is encoded right into the module's
+// memory, in room for its longest UTF-8.
+const kEncodeInPlace = 1 << 20;
+function withInput(sql, after, run) {
   const module = ready();
-  const at = module._malloc(Math.max(buffer.length, 1));
+  const bytes = typeof sql === 'string' && sql.length <= kEncodeInPlace ? null : toBytes(sql);
+  const room = bytes === null ? 3 * sql.length : bytes.length;
+  const at = module._malloc(Math.max(room + after.reduce((n, a) => n + a.length, 0), 1));
   if (at === 0) throw new RangeError('sqltables: out of memory for the SQL text');
   try {
-    module.HEAPU8.set(buffer, at);
-    return then(answer(module, module['_' + name](at, bytes.length, ...flags)));
+    let size = room;
+    if (bytes === null) {
+      size = encoder.encodeInto(sql, module.HEAPU8.subarray(at, at + room)).written;
+    } else {
+      module.HEAPU8.set(bytes, at);
+    }
+    let end = at + size;
+    for (const a of after) {
+      module.HEAPU8.set(a, end);
+      end += a.length;
+    }
+    return run(module, at, size);
   } finally {
     module._free(at);
   }
 }
 
 // The statements, references and diagnostics the core found last, taken in
-// parts small enough for a string each.
+// parts small enough for a string of their texts each. A part is words and
+// texts (see sqltables_records in bindings.cpp): the words are read in
+// order, a text is a slice of the part's texts decoded once.
 const kPart = 50000;
+const kNone = 0xffffffff;
 function foundParts(counts) {
   const module = ready();
   const found = { statements: [], references: [], diagnostics: [] };
   for (let s = 0, r = 0, d = 0; s < counts[0] || r < counts[1] || d < counts[2];
        s += kPart, r += kPart, d += kPart) {
-    const bytes = answer(module, module._sqltables_part(s, kPart, r, kPart, d, kPart));
-    const part = JSON.parse(decoder.decode(bytes));
-    for (const key of ['statements', 'references', 'diagnostics']) {
-      for (const item of part[key]) found[key].push(item);
+    const bytes = answer(module, module._sqltables_records(s, kPart, r, kPart, d, kPart));
+    const head = new Uint32Array(bytes.buffer, bytes.byteOffset, 2);
+    const words = new Uint32Array(bytes.buffer, bytes.byteOffset + 8, head[0]);
+    const spans = new Uint32Array(bytes.buffer, bytes.byteOffset + 8 + head[0] * 4, head[1] * 2);
+    const all = decoder.decode(bytes.subarray(8 + (head[0] + head[1] * 2) * 4));
+    const made = new Array(head[1]);
+    const text = (i) => made[i] ??= all.slice(spans[2 * i], spans[2 * i + 1]);
+    let w = 0;
+    const orNull = () => {
+      const i = words[w++];
+      return i === kNone ? null : text(i);
+    };
+    const list = () => {
+      const n = words[w++];
+      const items = new Array(n);
+      for (let k = 0; k < n; ++k) items[k] = text(words[w++]);
+      return items;
+    };
+    for (let i = Math.min(kPart, counts[0] - s); i > 0; --i) {
+      const offset = words[w++];
+      const length = words[w++];
+      const kind = text(words[w++]);
+      const ctes = new Array(words[w++]);
+      for (let k = 0; k < ctes.length; ++k) {
+        const name = text(words[w++]);
+        ctes[k] = { name, offset: words[w++] };
+      }
+      const database = orNull();
+      found.statements.push({ offset, length, kind, ctes, database, schema: orNull() });
+    }
+    for (let i = Math.min(kPart, counts[1] - r); i > 0; --i) {
+      const statement = words[w++];
+      const role = text(words[w++]);
+      const kind = text(words[w++]);
+      const name = text(words[w++]);
+      const parts = list();
+      const alias = orNull();
+      const offset = words[w++];
+      const length = words[w++];
+      const depth = words[w++];
+      const clause = text(words[w++]);
+      const qualified = words[w] === kNone ? (++w, null) : list();
+      found.references.push({ statement, role, kind, name, parts, alias, offset, length, depth,
+                              clause, qualified, temporary: words[w++] === 1 });
+    }
+    for (let i = Math.min(kPart, counts[2] - d); i > 0; --i) {
+      const offset = words[w++];
+      found.diagnostics.push({ offset, message: text(words[w++]) });
     }
   }
   return found;
@@ -114,8 +177,10 @@ function foundParts(counts) {
 // gives a string, a Uint8Array the library's exact bytes.
 export function getTables(sql) {
   const text = typeof sql === 'string';
-  const list = call('sqltables_get_tables', toBytes(sql), [text ? 1 : 0]);
-  return text ? decoder.decode(list) : list;
+  return withInput(sql, [], (module, at, size) => {
+    const list = answer(module, module._sqltables_get_tables(at, size, text ? 1 : 0));
+    return text ? decoder.decode(list) : list.slice();
+  });
 }
 
 // The lines of getTables(sql), without their line ends.
@@ -155,18 +220,16 @@ function utf16Offsets(sql) {
 // is the name as it stands); for a Uint8Array, bytes. `options` qualify the
 // names: { dialect, database, schema, fold }.
 export function references(sql, options) {
-  const bytes = toBytes(sql);
   const o = nameOptions(options);
-  // The database's and schema's bytes follow the script's in one buffer.
-  const all = new Uint8Array(bytes.length + o.database.length + o.schema.length);
-  all.set(bytes, 0);
-  all.set(o.database, bytes.length);
-  all.set(o.schema, bytes.length + o.database.length);
-  const found = call('sqltables_references', all.subarray(0, bytes.length),
-                     [o.dialect, o.fold, o.database.length, o.schema.length],
-                     (counts) => foundParts(new Uint32Array(counts.buffer, counts.byteOffset, 3)),
-                     all);
-  if (typeof sql === 'string' && bytes.length !== sql.length) {
+  let size = 0;
+  const found = withInput(sql, [o.database, o.schema], (module, at, bytes) => {
+    size = bytes;
+    const words = answer(module, module._sqltables_references(
+      at, bytes, o.dialect, o.fold, o.database.length, o.schema.length));
+    const counts = new Uint32Array(words.buffer, words.byteOffset, 3);
+    return foundParts([counts[0], counts[1], counts[2]]);
+  });
+  if (typeof sql === 'string' && size !== sql.length) {
     const at = utf16Offsets(sql);
     const span = (item) => {
       const begin = at(item.offset);
