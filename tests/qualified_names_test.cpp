@@ -270,5 +270,54 @@ TEST(QualifiedNames, CorpusReferencesAllHaveOne) {
   }
 }
 
+// Qualified as the library hands the references out, the statements told
+// as they end: the names of the references held whole, and the statements'
+// defaults, whatever the size of a statement.
+TEST(QualifiedNames, QualifiedAsTheyCome) {
+  struct Found : QualifiedSink {
+    std::string names, defaults;
+    void Statement(const StatementInfo&, const CteName*, const std::string_view* database,
+                   const std::string_view* schema) override {
+      defaults += std::string(database ? *database : "-") + "." +
+                  std::string(schema ? *schema : "-") + ";";
+    }
+    void QualifiedReference(const Reference& ref, const QualifiedNames* q) override {
+      EXPECT_EQ(q == nullptr, ref.kind != RefKind::kTable);
+      if (q == nullptr) return;
+      if (!names.empty()) names += "; ";
+      AppendQualifiedName(*q, q->names[0], names);
+      if (q->names[0].temporary) names += '*';
+    }
+  };
+  std::string large = "use other; select * from a";
+  for (int i = 0; i < 5000; ++i) large += ", t" + std::to_string(i % 3);
+  large += "; create temp table t1 (x int); select * from t1; drop table t1; select * from t1";
+  std::string corpus;
+  for (const corpus::Statement& s : corpus::Read(SQLTABLES_CORPUS_DIR)) corpus += s.text + ";\n";
+  const Case cases[] = {
+      {D::kMysql, "db", "", large.c_str(), nullptr},
+      {D::kPostgres, "", "public", "set search_path = s; create temp table t (a int); "
+       "select * from t, u; create procedure p() begin select * from v; end; select * from w",
+       nullptr},
+      {D::kTsql, "sales", "dbo", "use x; select * from #t join y.z on 1", nullptr},
+      {D::kSnowflake, "db", "s", corpus.c_str(), nullptr},
+  };
+  for (const Case& c : cases) {
+    Found found;
+    FindQualifiedReferences(c.script, {c.dialect, c.database, c.schema, c.fold}, found);
+    EXPECT_EQ(found.names, Qualified(c)) << DialectName(c.dialect);
+    // The defaults in force at each statement, as the held form gives them.
+    const ScriptReferences refs = FindReferences(c.script);
+    QualifiedNames held;
+    QualifyNames(c.script, refs, {c.dialect, c.database, c.schema, c.fold}, held);
+    std::string defaults;
+    for (const QualifiedNames::Defaults& d : held.statements) {
+      defaults += std::string(d.has_database ? held.View(d.database) : "-") + "." +
+                  std::string(d.has_schema ? held.View(d.schema) : "-") + ";";
+    }
+    EXPECT_EQ(found.defaults, defaults) << DialectName(c.dialect);
+  }
+}
+
 }  // namespace
 }  // namespace sqltables

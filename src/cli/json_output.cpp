@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -482,128 +481,15 @@ struct ReferencesSink : ReferenceSink {
   Each each;
 };
 
-// The statements that a reading of references must know before they end:
-// those with more references than QualifyingSink holds back. Told a first
-// reading's references and statements, it keeps only those statements.
-class LargeStatements {
- public:
-  static constexpr std::size_t kHeldBack = 4096;
-
-  void Reference(const Reference& r) {
-    if (r.statement != counted_) {
-      counted_ = r.statement;
-      count_ = 0;
-    }
-    if (++count_ == kHeldBack) large_.push_back({r.statement, {}});
-  }
-  void Statement(const StatementInfo& info) {
-    const std::uint32_t index = told_++;
-    if (!large_.empty() && large_.back().first == index) large_.back().second = info;
-  }
-  // The statement `index`, when it is one of them.
-  const StatementInfo* Find(std::uint32_t index) {
-    while (next_ < large_.size() && large_[next_].first < index) ++next_;
-    if (next_ < large_.size() && large_[next_].first == index) return &large_[next_].second;
-    return nullptr;
-  }
-
- private:
-  std::vector<std::pair<std::uint32_t, StatementInfo>> large_;
-  std::uint32_t counted_ = UINT32_MAX;
-  std::size_t count_ = 0;
-  std::uint32_t told_ = 0;
-  std::size_t next_ = 0;
-};
-
-// Qualifies references as a reading hands them out, in their order,
-// holding no statement: the qualifier is told each statement as it comes,
-// and a reference comes before its statement ends, so it waits for it (a
-// large statement's references are qualified at once, the statement known
-// from the first reading). `each(ref, names)` gets a table's qualified
-// name, nullptr for any other reference.
+// A QualifiedSink that gives `each(ref, names)` the references alone.
 template <typename Each>
-class QualifyingSink : public ReferenceSink {
- public:
-  QualifyingSink(std::string_view script, const NameOptions& options,
-                 LargeStatements& large, Each each)
-      : qualifier_(script, options), large_(large), each_(each) {}
-
-  void References(const Reference* refs, std::size_t count) override {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (held_.empty() && Told(refs[i].statement)) {
-        Emit(refs[i]);
-      } else {
-        held_.push_back(refs[i]);
-      }
-    }
-    Drain();
+struct QualifiedReferences : QualifiedSink {
+  explicit QualifiedReferences(Each each) : each(each) {}
+  void QualifiedReference(const Reference& ref, const QualifiedNames* names) override {
+    each(ref, names);
   }
-  void Statement(const StatementInfo& info, const CteName*) override {
-    const std::int64_t index = seen_++;
-    if (index > told_) Tell(info);
-    Drain();
-  }
-  void Diagnostics(const Diagnostic*, std::size_t) override {}
-  // What is still held when the reading ends.
-  void Finish() {
-    for (; first_held_ < held_.size(); ++first_held_) Emit(held_[first_held_]);
-    held_.clear();
-  }
-
- private:
-  bool Told(std::uint32_t statement) {
-    if (statement <= told_) return true;
-    if (statement != told_ + 1) return false;
-    const StatementInfo* info = large_.Find(statement);
-    if (info == nullptr) return false;
-    Tell(*info);
-    return true;
-  }
-  void Tell(const StatementInfo& info) {
-    qualifier_.Statement(info);
-    ++told_;
-  }
-  void Drain() {
-    while (first_held_ < held_.size() && Told(held_[first_held_].statement)) {
-      Emit(held_[first_held_++]);
-    }
-    if (first_held_ == held_.size()) {
-      held_.clear();
-      first_held_ = 0;
-    }
-  }
-  void Emit(const Reference& r) {
-    if (r.kind != RefKind::kTable) {
-      each_(r, nullptr);
-      return;
-    }
-    each_(r, &qualifier_.Qualify(r));
-  }
-
-  NameQualifier qualifier_;
-  LargeStatements& large_;
-  Each each_;
-  std::vector<Reference> held_;
-  std::size_t first_held_ = 0;
-  std::int64_t told_ = -1;  // the last statement the qualifier was told
-  std::int64_t seen_ = 0;   // statements handed out
+  Each each;
 };
-
-// The large statements of `script`, read once through a sink.
-LargeStatements LargeStatementsOf(std::string_view script) {
-  struct Count : ReferenceSink {
-    void References(const Reference* refs, std::size_t count) override {
-      for (std::size_t i = 0; i < count; ++i) large.Reference(refs[i]);
-    }
-    void Statement(const StatementInfo& info, const CteName*) override {
-      large.Statement(info);
-    }
-    void Diagnostics(const Diagnostic*, std::size_t) override {}
-    LargeStatements large;
-  } count;
-  FindReferences(script, count);
-  return std::move(count.large);
-}
 
 }  // namespace
 
@@ -616,13 +502,11 @@ void AppendReferenceLinesHandedOut(std::string_view script, const NameOptions* q
     FindReferences(script, sink);
     return;
   }
-  LargeStatements large = LargeStatementsOf(script);
   auto add = [&](const Reference& r, const QualifiedNames* names) {
     if (names != nullptr) lines.Add(r, names, &names->names[0]);
   };
-  QualifyingSink<decltype(add)> sink(script, *qualify, large, add);
-  FindReferences(script, sink);
-  sink.Finish();
+  QualifiedReferences<decltype(add)> sink(add);
+  FindQualifiedReferences(script, *qualify, sink);
 }
 
 void WriteReferencesJson(std::string_view script, const InputName& input,
@@ -632,55 +516,35 @@ void WriteReferencesJson(std::string_view script, const InputName& input,
   JsonLine line(stream);
   InputValue(line, input);
 
-  // The statements, with the defaults in force at each, and those the
-  // reading of references must know early.
+  // The statements, with the defaults in force at each, from the first
+  // reading; the references from the second.
   line.Fixed(",\"statements\":[");
-  LargeStatements large;
   {
-    NameQualifier session(script, options);
-    bool first = true;
-    struct Found : ReferenceSink {
-      void References(const Reference* refs, std::size_t count) override {
-        for (std::size_t i = 0; i < count; ++i) large->Reference(refs[i]);
+    struct Found : QualifiedSink {
+      Found(JsonLine& line, StringAppender& stream) : line(line), stream(stream) {}
+      void Statement(const StatementInfo& info, const CteName* ctes,
+                     const std::string_view* database,
+                     const std::string_view* schema) override {
+        line.Comma(statements++ != 0);
+        StatementObject(line, info, ctes, database, schema);
       }
-      void Statement(const StatementInfo& info, const CteName* ctes) override {
-        large->Statement(info);
-        write(info, ctes);
+      void QualifiedReference(const Reference& r, const QualifiedNames* names) override {
+        if (references++ == 0) line.Fixed("],\"references\":[");
+        line.Comma(references != 1);
+        if (names == nullptr) {
+          ReferenceObject(line, stream, r, QualifiedNames(), none);
+        } else {
+          ReferenceObject(line, stream, r, *names, names->names[0]);
+        }
       }
-      void Diagnostics(const Diagnostic*, std::size_t) override {}
-      LargeStatements* large;
-      std::function<void(const StatementInfo&, const CteName*)> write;
-    } found;
-    found.large = &large;
-    found.write = [&](const StatementInfo& info, const CteName* ctes) {
-      session.Statement(info);
-      std::string_view database, schema;
-      const bool has_database = session.Database(database);
-      const bool has_schema = session.Schema(schema);
-      line.Comma(!first);
-      first = false;
-      StatementObject(line, info, ctes, has_database ? &database : nullptr,
-                      has_schema ? &schema : nullptr);
-    };
-    FindReferences(script, found);
-  }
-
-  line.Fixed("],\"references\":[");
-  {
-    bool first = true;
-    const QualifiedNames::Name none;
-    auto each = [&](const Reference& r, const QualifiedNames* names) {
-      line.Comma(!first);
-      first = false;
-      if (names == nullptr) {
-        ReferenceObject(line, stream, r, QualifiedNames(), none);
-      } else {
-        ReferenceObject(line, stream, r, *names, names->names[0]);
-      }
-    };
-    QualifyingSink<decltype(each)> found(script, options, large, each);
-    FindReferences(script, found);
-    found.Finish();
+      JsonLine& line;
+      StringAppender& stream;
+      const QualifiedNames::Name none;
+      std::size_t statements = 0;
+      std::size_t references = 0;
+    } found(line, stream);
+    FindQualifiedReferences(script, options, found);
+    if (found.references == 0) line.Fixed("],\"references\":[");
   }
 
   line.Fixed("],\"diagnostics\":[");

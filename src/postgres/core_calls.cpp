@@ -101,61 +101,39 @@ namespace {
 struct StopReading {};
 
 // Hands each reference, with its names, to the caller's `each` as the core
-// hands it out; told the statements first, for their sessions.
-class EachReference : public sqltables::ReferenceSink {
+// hands it out, qualified as it comes.
+class EachReference : public sqltables::QualifiedSink {
  public:
-  EachReference(std::string_view script, const sqltables::NameOptions& options,
-                const std::vector<sqltables::StatementInfo>& statements,
-                int (*interrupted)(void), int (*each)(void*, const SqlTablesReferences*),
+  EachReference(int (*interrupted)(void), int (*each)(void*, const SqlTablesReferences*),
                 void* context)
-      : qualifier_(script, options), statements_(statements), interrupted_(interrupted),
-        each_(each), context_(context) {
+      : interrupted_(interrupted), each_(each), context_(context) {
     one_.script.references.resize(1);
     one_.names.resize(1);
     one_.parts_end.resize(1);
   }
 
-  void References(const sqltables::Reference* refs, std::size_t count) override {
-    for (std::size_t i = 0; i < count; ++i) One(refs[i]);
-  }
-  void Statement(const sqltables::StatementInfo&, const sqltables::CteName*) override {}
-  void Diagnostics(const sqltables::Diagnostic*, std::size_t) override {}
-  bool KeepGoing() override { return interrupted_() == 0; }
-
- private:
-  void One(const sqltables::Reference& ref) {
+  void QualifiedReference(const sqltables::Reference& ref,
+                          const sqltables::QualifiedNames* names) override {
     one_.script.references[0] = ref;
     one_.names[0].clear();
     sqltables::AppendDisplayName(ref, one_.names[0]);
     one_.parts.clear();
     sqltables::AppendNameParts(ref, one_.parts);
     one_.parts_end[0] = one_.parts.size();
-    if (ref.kind == sqltables::RefKind::kTable) {
-      one_.qualified = qualifier_.Qualify(statements_, ref);
+    if (names != nullptr) {
+      one_.qualified = *names;
     } else {
       one_.qualified.names.assign(1, sqltables::QualifiedNames::Name());
     }
     if (each_(context_, &one_) != 0) throw StopReading();
   }
+  bool KeepGoing() override { return interrupted_() == 0; }
 
-  sqltables::NameQualifier qualifier_;
-  const std::vector<sqltables::StatementInfo>& statements_;
+ private:
   int (*interrupted_)(void);
   int (*each_)(void*, const SqlTablesReferences*);
   void* context_;
   SqlTablesReferences one_;
-};
-
-// The statements of a script, for the qualifier; the rest is not kept.
-struct StatementsOnly : sqltables::ReferenceSink {
-  std::vector<sqltables::StatementInfo> statements;
-  int (*interrupted)(void) = nullptr;
-  void References(const sqltables::Reference*, std::size_t) override {}
-  void Statement(const sqltables::StatementInfo& info, const sqltables::CteName*) override {
-    statements.push_back(info);
-  }
-  void Diagnostics(const sqltables::Diagnostic*, std::size_t) override {}
-  bool KeepGoing() override { return interrupted() == 0; }
 };
 
 }  // namespace
@@ -166,14 +144,8 @@ extern "C" int sqltables_each_reference(const char* sql, size_t size,
                                         int (*each)(void* context, const SqlTablesReferences* one),
                                         void* context) {
   try {
-    const std::string_view script(sql, size);
-    StatementsOnly statements;
-    statements.interrupted = interrupted;
-    sqltables::FindReferences(script, statements);
-    if (interrupted() != 0) return 1;
-    EachReference sink(script, CoreOptions(*options), statements.statements, interrupted, each,
-                       context);
-    sqltables::FindReferences(script, sink);
+    EachReference sink(interrupted, each, context);
+    sqltables::FindQualifiedReferences(std::string_view(sql, size), CoreOptions(*options), sink);
     return interrupted() != 0 ? 1 : 0;
   } catch (const StopReading&) {
     return 1;

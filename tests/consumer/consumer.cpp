@@ -70,6 +70,19 @@ int main() {
   handed.qualifier = &qualifier;
   sqltables::FindReferences(script, handed);
   ok = Expect("ReferenceSink", handed.listed, "db.a.t;db.s.u;") && ok;
+
+  // The same, each statement told by the library itself.
+  struct Qualified : sqltables::QualifiedSink {
+    std::string listed;
+    void QualifiedReference(const sqltables::Reference&,
+                            const sqltables::QualifiedNames* q) override {
+      sqltables::AppendQualifiedName(*q, q->names[0], listed);
+      listed += ";";
+    }
+  } told;
+  sqltables::FindQualifiedReferences("use x; select * from t",
+                                     {sqltables::Dialect::kMysql, "db", "", {}}, told);
+  ok = Expect("FindQualifiedReferences", told.listed, "x.t;") && ok;
 #endif
   return ok ? 0 : 1;
 }

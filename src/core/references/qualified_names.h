@@ -103,6 +103,31 @@ class NameQualifier {
   State* state_;
 };
 
+// Takes what FindQualifiedReferences finds.
+class QualifiedSink {
+ public:
+  virtual ~QualifiedSink() = default;
+  // Each statement, once it has ended, with its CTEs (`ctes` holds
+  // info.cte_count) and the defaults in force at it (null where none is).
+  virtual void Statement(const StatementInfo&, const CteName*, const std::string_view*,
+                         const std::string_view*) {}
+  // Each reference, in order: a table's with its qualified name
+  // (names->names[0]), any other's with null. Valid for the call only.
+  virtual void QualifiedReference(const Reference& ref, const QualifiedNames* names) = 0;
+  // Asked after each statement of the script itself: false stops.
+  virtual bool KeepGoing() { return true; }
+};
+
+// Reads `script` twice: the first reading tells `sink` every statement,
+// the second every reference, qualified as QualifyNames qualifies it.
+// Neither reading holds the script's statements or references: the
+// qualifier is told each statement as it ends, and the references of it,
+// which come before its end, wait for it; a statement of more than 4,096
+// references is kept from the first reading, so that its references are
+// qualified as they come.
+void FindQualifiedReferences(std::string_view script, const NameOptions& options,
+                             QualifiedSink& sink);
+
 // The parts of `name` joined by dots, a part that holds a dot, a blank or
 // a double quote written between double quotes ("a b" gives "a b" quoted).
 void AppendQualifiedName(const QualifiedNames& names,
