@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Peak memory of a PostgreSQL backend running sql_references on scripts
-of one shape each (parentheses left open, balanced ones, a FROM list), at
+of one shape each (parentheses left open, balanced ones, a FROM list, a
+log of short statements), at
 the sizes given in MB (default 1 8 64): the backend's VmHWM, read from
 /proc by the same session, against the script's size. Starts a server of
 its own (tests/postgres/pg_server.py) with the extension as installed
@@ -18,6 +19,7 @@ SHAPES = {
     "open": "repeat('(', {n})",
     "balanced": "repeat(repeat('(', 500) || repeat(')', 500), {n} / 1000)",
     "from-list": "'select * from ' || repeat('t,', {n} / 2)",
+    "statements": "repeat(E'select * from t;\\n', {n} / 17)",
 }
 
 
