@@ -266,6 +266,40 @@ int Run(std::string_view script) {
     }
   }
 
+  // Qualified as they are handed out, with the statements told as they
+  // end: the same names and defaults.
+  struct Qualified : sqltables::QualifiedSink {
+    const sqltables::ScriptReferences* held = nullptr;
+    const sqltables::QualifiedNames* names = nullptr;
+    std::size_t statement = 0, reference = 0;
+    void Statement(const sqltables::StatementInfo&, const sqltables::CteName*,
+                   const std::string_view* database, const std::string_view* schema) override {
+      Check(statement < names->statements.size());
+      const sqltables::QualifiedNames::Defaults& d = names->statements[statement++];
+      Check((database != nullptr) == d.has_database && (schema != nullptr) == d.has_schema);
+      Check(database == nullptr || *database == names->View(d.database));
+      Check(schema == nullptr || *schema == names->View(d.schema));
+    }
+    void QualifiedReference(const sqltables::Reference& ref,
+                            const sqltables::QualifiedNames* q) override {
+      Check(reference < held->references.size());
+      Check(ref.offset == held->references[reference].offset);
+      const sqltables::QualifiedNames::Name& name = names->names[reference++];
+      Check((q == nullptr) == (name.part_count == 0));
+      if (q == nullptr) return;
+      Check(q->names[0].part_count == name.part_count &&
+            q->names[0].temporary == name.temporary);
+      for (std::size_t k = 0; k < name.part_count; ++k) {
+        Check(q->Part(q->names[0], k) == names->Part(name, k));
+      }
+    }
+  } qualified;
+  qualified.held = &fresh;
+  qualified.names = &names;
+  sqltables::FindQualifiedReferences(script, options, qualified);
+  Check(qualified.statement == fresh.statements.size());
+  Check(qualified.reference == fresh.references.size());
+
   std::string json;
   sqltables::cli::AppendReferencesJson({"fuzz", 0}, fresh, names, json);
   Check(json.find('\n') == json.size() - 1);
