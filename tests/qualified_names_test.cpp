@@ -294,6 +294,11 @@ TEST(QualifiedNames, QualifiedAsTheyCome) {
   large += "; create temp table t1 (x int); select * from t1; drop table t1; select * from t1";
   std::string corpus;
   for (const corpus::Statement& s : corpus::Read(SQLTABLES_CORPUS_DIR)) corpus += s.text + ";\n";
+  // A routine's block: its statements are handed out with its definition,
+  // at its END.
+  std::string block = "create procedure p() begin ";
+  for (int i = 0; i < 3000; ++i) block += "select * from t" + std::to_string(i % 4) + ";";
+  block += " drop table t1; end; use z; select * from t1";
   const Case cases[] = {
       {D::kMysql, "db", "", large.c_str(), nullptr},
       {D::kPostgres, "", "public", "set search_path = s; create temp table t (a int); "
@@ -301,6 +306,7 @@ TEST(QualifiedNames, QualifiedAsTheyCome) {
        nullptr},
       {D::kTsql, "sales", "dbo", "use x; select * from #t join y.z on 1", nullptr},
       {D::kSnowflake, "db", "s", corpus.c_str(), nullptr},
+      {D::kMysql, "db", "", block.c_str(), nullptr},
   };
   for (const Case& c : cases) {
     Found found;
@@ -316,6 +322,23 @@ TEST(QualifiedNames, QualifiedAsTheyCome) {
                   std::string(d.has_schema ? held.View(d.schema) : "-") + ";";
     }
     EXPECT_EQ(found.defaults, defaults) << DialectName(c.dialect);
+  }
+  // Stopped after some statements: the references of those, in both
+  // readings, though the sink is told statements in the first alone.
+  struct Stopping : Found {
+    explicit Stopping(std::size_t limit) : limit(limit) {}
+    std::size_t limit, statements = 0;
+    void Statement(const StatementInfo&, const CteName*, const std::string_view*,
+                   const std::string_view*) override {
+      ++statements;
+    }
+    bool KeepGoing() override { return statements < limit; }
+  };
+  for (const auto& [limit, names] : {std::pair{2, "db.a"}, std::pair{3, "db.a; b.c"}}) {
+    Stopping stopping(limit);
+    FindQualifiedReferences("select * from a; use b; select * from c; select * from d",
+                            {D::kMysql, "db", "", Fold::kDialect}, stopping);
+    EXPECT_EQ(stopping.names, names) << limit;
   }
 }
 

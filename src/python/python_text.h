@@ -77,7 +77,14 @@ class GcPause {
 // several threads the kernel's lock on the address space made the calls
 // wait for one another. A call made while one is using it (from a
 // destructor run in the middle, say) gets a vector of its own. At most
-// `kept` entries stay when the call ends.
+// `kept` entries stay when the call ends, each trimmed.
+// What a kept entry may hold on to from call to call (TrimKept of each
+// kind): a result of a large text is freed, not kept.
+inline void TrimKept(std::string& text) {
+  if (text.capacity() > (64 << 10)) std::string().swap(text);
+}
+inline void TrimKept(SqlText&) {}
+
 template <typename T, std::size_t kept = 4096>
 class KeptVector {
  public:
@@ -86,6 +93,7 @@ class KeptVector {
     if (nested_) return;
     std::vector<T>& v = Kept();
     if (v.size() > kept) v.resize(kept);
+    for (T& entry : v) TrimKept(entry);
     InUse() = false;
   }
   KeptVector(const KeptVector&) = delete;

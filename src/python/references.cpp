@@ -267,8 +267,13 @@ py::object QualifiedTuple(const Found& found, std::size_t i, const py::list& par
   const QualifiedNames::Defaults& in_force = q.statements[found.script.references[i].statement];
   const std::size_t first_written = i == 0 ? 0 : found.parts_end[i - 1];
   const std::size_t written = found.parts_end[i] - first_written;
-  std::vector<py::object>& texts = QualifiedTexts();
-  texts.clear();
+  // Emptied on the way out, with the GIL held: a thread's vector must hold
+  // no object when the thread ends.
+  struct Emptied {
+    std::vector<py::object>& texts;
+    ~Emptied() { texts.clear(); }
+  } emptied{QualifiedTexts()};
+  std::vector<py::object>& texts = emptied.texts;
   for (std::size_t k = 0; k < name.part_count; ++k) {
     const QualifiedNames::Span span = q.parts[name.first_part + k];
     const std::size_t from_end = name.part_count - k;
@@ -386,6 +391,15 @@ py::list PyStatements(py::object sql, py::object dialect, py::object database,
 }
 
 // references() of every text, the GIL released once a chunk of them.
+// What a kept Found may hold on to from call to call: as much as a few
+// texts of ordinary size need.
+void TrimKept(Found& found) {
+  if (found.script.references.capacity() > 4096 || found.parts.capacity() > 4096 ||
+      found.qualified.text.capacity() > (64 << 10)) {
+    found = Found();
+  }
+}
+
 py::list PyReferencesMany(py::object texts, py::object dialect, py::object database,
                           py::object schema, py::object fold) {
   const NamingOptions options = ReadNamingOptions(dialect, database, schema, fold);

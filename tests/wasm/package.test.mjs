@@ -115,6 +115,15 @@ test('a string\'s offsets count UTF-16 code units', async () => {
   assert.equal(new TextDecoder().decode(bytes.slice(r.offset, r.offset + r.length)), '😀x');
 });
 
+test('a U+FEFF that begins a text is kept, and the texts after it stay whole', async () => {
+  await sqltables.init();
+  const found = sqltables.references('with \uFEFFa as (select * from t) select * from \uFEFFa');
+  assert.deepEqual(found.statements[0].ctes.map((c) => c.name), ['\uFEFFa']);
+  assert.deepEqual(found.references.map((r) => [r.role, r.kind, r.name]),
+                   [['read', 'table', 't'], ['read', 'cte', '\uFEFFa']]);
+  assert.deepEqual(sqltables.tables('select * from \uFEFFt'), ['\uFEFFt']);
+});
+
 test('a string gives text, bytes give bytes, anything else is a TypeError', async () => {
   await sqltables.init();
   assert.equal(sqltables.getTables('select * from t'), 't\r\n');

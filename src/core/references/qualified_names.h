@@ -114,7 +114,10 @@ class QualifiedSink {
   // Each reference, in order: a table's with its qualified name
   // (names->names[0]), any other's with null. Valid for the call only.
   virtual void QualifiedReference(const Reference& ref, const QualifiedNames* names) = 0;
-  // Asked after each statement of the script itself: false stops.
+  // Asked after each statement of the script itself: false stops the
+  // reading there, and the second reading then ends at the same statement
+  // unasked. While the first did not stop, the second asks again (for a
+  // cancel that comes meanwhile).
   virtual bool KeepGoing() { return true; }
 };
 
@@ -124,7 +127,8 @@ class QualifiedSink {
 // qualifier is told each statement as it ends, and the references of it,
 // which come before its end, wait for it; a statement of more than 4,096
 // references is kept from the first reading, so that its references are
-// qualified as they come.
+// qualified as they come, and so are the statements of a routine's BEGIN
+// ... END block and its definition, which ends only with the block.
 void FindQualifiedReferences(std::string_view script, const NameOptions& options,
                              QualifiedSink& sink);
 

@@ -6,7 +6,8 @@ import wasmBase64 from './core_wasm.mjs';
 let core = null;
 let loading = null;
 const encoder = new TextEncoder();
-const decoder = new TextDecoder('utf-8');
+// A U+FEFF that begins a text is a character of it, not a mark to drop.
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
 // Loads the WebAssembly module, once; resolves when the calls are ready.
 export function init() {
