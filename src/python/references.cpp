@@ -291,6 +291,19 @@ py::object QualifiedTuple(const Found& found, std::size_t i, const py::list& par
   return SharedTuple(texts);
 }
 
+// An int made once for each value below 65,536, as Python's own small ints
+// are for those below 257: a reference's offset and length are mostly such
+// values, and making them anew was an allocation a reference. With the GIL
+// held; made once, never destroyed.
+py::object SharedInt(std::size_t value) {
+  constexpr std::size_t kShared = 1 << 16;
+  if (value >= kShared) return py::int_(value);
+  static auto* ints = new std::array<PyObject*, kShared>();
+  PyObject*& made = (*ints)[value];
+  if (made == nullptr) made = py::int_(value).release().ptr();
+  return py::reinterpret_borrow<py::object>(made);
+}
+
 // One named tuple, filled the way tuple subclasses are made in CPython.
 py::object MakeReference(const Found& found, std::size_t i, const SqlText& text,
                          CharacterCounter& counter, DefaultTexts& defaults) {
@@ -305,15 +318,15 @@ py::object MakeReference(const Found& found, std::size_t i, const SqlText& text,
   std::size_t start = counter.At(ref.offset);
   std::size_t end = counter.At(ref.offset + ref.length);
   py::object fields[] = {
-      py::int_(ref.statement),
+      SharedInt(ref.statement),
       py::reinterpret_steal<py::object>(EnumText(ref.role, RoleName)),
       py::reinterpret_steal<py::object>(EnumText(ref.kind, KindName)),
       MakeSharedText(found.names[i], text.is_bytes),
       std::move(parts),
       ref.has_alias ? MakeSharedText(ref.alias, text.is_bytes) : py::none(),
-      py::int_(start),
-      py::int_(end - start),
-      py::int_(ref.depth),
+      SharedInt(start),
+      SharedInt(end - start),
+      SharedInt(ref.depth),
       py::reinterpret_steal<py::object>(EnumText(ref.clause, ClauseName)),
       std::move(qualified),
       py::bool_(found.qualified.names[i].temporary),
