@@ -307,6 +307,9 @@ TEST(QualifiedNames, QualifiedAsTheyCome) {
       {D::kTsql, "sales", "dbo", "use x; select * from #t join y.z on 1", nullptr},
       {D::kSnowflake, "db", "s", corpus.c_str(), nullptr},
       {D::kMysql, "db", "", block.c_str(), nullptr},
+      // The rest of an UNLOAD after the statements of its string: in the
+      // UNLOAD's session, not in that of its USE.
+      {D::kDuckdb, "", "", "unload ('use x; select * from a') join t; select * from u", nullptr},
   };
   for (const Case& c : cases) {
     Found found;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,12 @@ class EarlyStatements {
   static constexpr std::size_t kHeldBack = 4096;
 
   void Note(const Reference& r) {
+    const std::uint64_t index = references_++;
+    // A reference of a statement after those of a later one (the rest of
+    // an UNLOAD after the statements of its string): its statement's last
+    // such reference, which the second reading qualifies before it tells
+    // the qualifier any later statement, as QualifyNames does.
+    if (latest_ != UINT32_MAX && r.statement < latest_) late_[r.statement] = index;
     if (latest_ == UINT32_MAX || r.statement > latest_) latest_ = r.statement;
     if (r.statement != counted_) {
       counted_ = r.statement;
@@ -39,6 +47,12 @@ class EarlyStatements {
     }
   }
   std::uint32_t Noted() const { return noted_; }
+  // The index of the statement's last reference that comes late, or -1.
+  std::int64_t LastLate(std::uint32_t statement) const {
+    if (late_.empty()) return -1;
+    const auto it = late_.find(statement);
+    return it == late_.end() ? -1 : static_cast<std::int64_t>(it->second);
+  }
   // The statement `index`, when it is one of them; asked in rising order.
   const StatementInfo* Find(std::uint32_t index) {
     while (next_ < kept_.size() && kept_[next_].first < index) ++next_;
@@ -49,6 +63,8 @@ class EarlyStatements {
  private:
   std::vector<std::pair<std::uint32_t, StatementInfo>> kept_;
   std::vector<std::uint32_t> large_;
+  std::unordered_map<std::uint32_t, std::uint64_t> late_;
+  std::uint64_t references_ = 0;
   std::uint32_t latest_ = UINT32_MAX;  // the latest statement of a reference
   std::uint32_t counted_ = UINT32_MAX;
   std::size_t count_ = 0;
@@ -92,7 +108,10 @@ class StatementReading : public ReferenceSink {
 
 // The second reading: the qualifier told each statement as it is handed
 // out; a reference of a statement not told yet waits for it, and so do
-// those after it, so that they go out in their order.
+// those after it, so that they go out in their order. A late reference
+// (EarlyStatements) is qualified as it comes, ahead of the references
+// waiting before it, and no later statement is told until its statement's
+// last one has come.
 class ReferenceReading : public ReferenceSink {
  public:
   ReferenceReading(std::string_view script, const NameOptions& options, QualifiedSink& sink,
@@ -101,17 +120,26 @@ class ReferenceReading : public ReferenceSink {
 
   void References(const Reference* refs, std::size_t count) override {
     for (std::size_t i = 0; i < count; ++i) {
-      if (first_held_ == held_.size() && Told(refs[i].statement)) {
-        Emit(refs[i]);
+      const Reference& r = refs[i];
+      const std::uint64_t index = index_++;
+      if (first_held_ == held_.size() && Told(r.statement)) {
+        Emit(r, index);
+      } else if (r.statement <= told_) {
+        // Late: qualified now, handed out in its place.
+        Held& h = held_.emplace_back(Held{r, index, true, r.kind == RefKind::kTable, {}});
+        if (h.has_names) h.names = qualifier_.Qualify(r);
+        Qualified(r, index);
       } else {
-        held_.push_back(refs[i]);
+        held_.push_back(Held{r, index, false, false, {}});
       }
     }
     Drain();
   }
   void Statement(const StatementInfo& info, const CteName*) override {
-    // A large statement may have been told already.
-    if (seen_++ > told_) Tell(info);
+    const std::int64_t index = seen_++;
+    // A statement told early, from the first reading, is not told again.
+    if (index > told_) handed_.push_back({index, info});
+    TellHanded();
     Drain();
   }
   void Diagnostics(const Diagnostic*, std::size_t) override {}
@@ -123,51 +151,97 @@ class ReferenceReading : public ReferenceSink {
   // What is still held when the reading ends (it stopped early, or a
   // reference named a statement past the last).
   void Finish() {
-    for (; first_held_ < held_.size(); ++first_held_) Emit(held_[first_held_]);
+    for (; first_held_ < held_.size(); ++first_held_) Hand(held_[first_held_]);
     held_.clear();
     first_held_ = 0;
   }
 
  private:
+  struct Held {
+    Reference ref;
+    std::uint64_t index = 0;
+    bool ready = false;      // qualified as it came
+    bool has_names = false;  // a table's, with its names
+    QualifiedNames names;
+  };
+
   // Whether the qualifier has been told `statement`, telling it the
-  // statements up to it that the first reading kept.
+  // statements up to it: handed out already, or kept by the first reading;
+  // none while a told statement's late references are still to come.
   bool Told(std::uint32_t statement) {
     while (told_ < statement) {
-      const StatementInfo* info = early_.Find(static_cast<std::uint32_t>(told_ + 1));
+      if (open_late_ > 0) return false;
+      while (!handed_.empty() && handed_.front().first <= told_) handed_.pop_front();
+      const std::uint32_t next = static_cast<std::uint32_t>(told_ + 1);
+      if (!handed_.empty() && handed_.front().first == next) {
+        Tell(handed_.front().second);
+        handed_.pop_front();
+        continue;
+      }
+      const StatementInfo* info = early_.Find(next);
       if (info == nullptr) return false;
       Tell(*info);
     }
     return true;
   }
+  // Tells the statements handed out, in order, while nothing blocks.
+  void TellHanded() {
+    while (open_late_ == 0 && !handed_.empty()) {
+      if (handed_.front().first == told_ + 1) Tell(handed_.front().second);
+      if (handed_.front().first > told_) break;
+      handed_.pop_front();
+    }
+  }
   void Tell(const StatementInfo& info) {
     qualifier_.Statement(info);
     ++told_;
+    if (early_.LastLate(static_cast<std::uint32_t>(told_)) >= 0) ++open_late_;
+  }
+  // Reference `index` of `r`'s statement is qualified.
+  void Qualified(const Reference& r, std::uint64_t index) {
+    if (open_late_ > 0 && early_.LastLate(r.statement) == static_cast<std::int64_t>(index)) {
+      --open_late_;
+    }
   }
   void Drain() {
-    while (first_held_ < held_.size() && Told(held_[first_held_].statement)) {
-      Emit(held_[first_held_++]);
+    while (first_held_ < held_.size()) {
+      Held& h = held_[first_held_];
+      if (!h.ready && !Told(h.ref.statement)) break;
+      Hand(h);
+      ++first_held_;
     }
     if (first_held_ == held_.size()) {
       held_.clear();
       first_held_ = 0;
     }
   }
-  void Emit(const Reference& r) {
+  void Hand(Held& h) {
+    if (!h.ready) {
+      Emit(h.ref, h.index);
+    } else {
+      sink_.QualifiedReference(h.ref, h.has_names ? &h.names : nullptr);
+    }
+  }
+  void Emit(const Reference& r, std::uint64_t index) {
     if (r.kind != RefKind::kTable) {
       sink_.QualifiedReference(r, nullptr);
     } else {
       sink_.QualifiedReference(r, &qualifier_.Qualify(r));
     }
+    Qualified(r, index);
   }
 
   NameQualifier qualifier_;
   QualifiedSink& sink_;
   EarlyStatements& early_;
-  std::vector<Reference> held_;
+  std::vector<Held> held_;
   std::size_t first_held_ = 0;
-  std::int64_t told_ = -1;  // the last statement the qualifier was told
-  std::int64_t seen_ = 0;   // statements handed out
+  std::deque<std::pair<std::int64_t, StatementInfo>> handed_;  // not told yet
+  std::uint64_t index_ = 0;  // references come so far
+  std::int64_t told_ = -1;   // the last statement the qualifier was told
+  std::int64_t seen_ = 0;    // statements handed out
   std::int64_t limit_ = -1;  // statements the first reading stopped after
+  int open_late_ = 0;        // told statements whose late references are to come
 };
 
 }  // namespace
