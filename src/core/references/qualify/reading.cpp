@@ -1,6 +1,5 @@
 // FindQualifiedReferences: references qualified as a reading hands them
 // out, with no list of the script's statements held for the qualifier.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -42,7 +41,11 @@ class EarlyStatements {
   void Note(const StatementInfo& info) {
     const std::uint32_t index = noted_++;
     const bool late = latest_ != UINT32_MAX && latest_ > index;
-    if (late || std::find(large_.begin(), large_.end(), index) != large_.end()) {
+    // The large ones are noted in the order of their statements, as the
+    // statements are: one look at the next, not a search of them all.
+    while (next_large_ < large_.size() && large_[next_large_] < index) ++next_large_;
+    const bool large = next_large_ < large_.size() && large_[next_large_] == index;
+    if (late || large) {
       kept_.push_back({index, info});
     }
   }
@@ -63,6 +66,7 @@ class EarlyStatements {
  private:
   std::vector<std::pair<std::uint32_t, StatementInfo>> kept_;
   std::vector<std::uint32_t> large_;
+  std::size_t next_large_ = 0;
   std::unordered_map<std::uint32_t, std::uint64_t> late_;
   std::uint64_t references_ = 0;
   std::uint32_t latest_ = UINT32_MAX;  // the latest statement of a reference
