@@ -267,8 +267,9 @@ int Run(std::string_view script) {
   }
 
   // Qualified as they are handed out, with the statements told as they
-  // end: the same names and defaults.
-  struct Qualified : sqltables::QualifiedSink {
+  // end: the same names and defaults; a long name, made part by part, the
+  // same parts.
+  struct Qualified : sqltables::QualifiedPartsSink {
     const sqltables::ScriptReferences* held = nullptr;
     const sqltables::QualifiedNames* names = nullptr;
     std::size_t statement = 0, reference = 0;
@@ -292,6 +293,20 @@ int Run(std::string_view script) {
       for (std::size_t k = 0; k < name.part_count; ++k) {
         Check(q->Part(q->names[0], k) == names->Part(name, k));
       }
+    }
+    void LongQualifiedReference(const sqltables::Reference& ref,
+                                const sqltables::LongQualifiedName& long_name) override {
+      Check(reference < held->references.size());
+      Check(ref.offset == held->references[reference].offset);
+      const sqltables::QualifiedNames::Name& name = names->names[reference++];
+      Check(name.part_count > sqltables::LongQualifiedName::kHeldParts);
+      Check(long_name.temporary() == name.temporary);
+      std::size_t k = 0;
+      long_name.ForEachPart([&](std::string_view part) {
+        Check(k < name.part_count && part == names->Part(name, k));
+        ++k;
+      });
+      Check(k == name.part_count);
     }
   } qualified;
   qualified.held = &fresh;

@@ -309,6 +309,21 @@ TEST_F(GettablesTool, AllJsonWritesLongNamesWhole) {
                        "\"],\"alias\":\"x\""),
             std::string::npos);
   EXPECT_TRUE(r.out.ends_with("\"diagnostics\":[]}\n"));
+
+  // One of 10,000 quoted parts, its strings escaped and mended in pieces:
+  // a piece never ends inside a character or an escape.
+  std::string quoted, json_name, part;
+  for (int i = 0; i < 10000; ++i) {
+    quoted += (i ? "." : "") + "\"q\"\"\\\xC3\xA9\xFF\""s;
+    json_name += (i ? "." : "") + "\\\"q\\\"\\\"\\\\\xC3\xA9\xEF\xBF\xBD\\\""s;
+    part += (i ? "," : "") + "\"q\\\"\\\\\xC3\xA9\xEF\xBF\xBD\""s;
+  }
+  const RunResult q = Run("--all --json", "select * from " + quoted);
+  EXPECT_EQ(q.status, 0);
+  EXPECT_NE(q.out.find("\"name\":\"" + json_name + "\",\"parts\":[" + part + "]"),
+            std::string::npos);
+  EXPECT_NE(q.out.find("\"qualified\":[" + part + "],\"temporary\":false"),
+            std::string::npos);
 }
 
 TEST_F(GettablesTool, JsonWithoutAllGivesTheTableList) {
@@ -484,8 +499,8 @@ TEST_F(GettablesTool, AllLinesHoldOneTableEach) {
 
 // The line of a script of a megabyte or more is made from results taken as
 // they are found, in three readings; it is the line that results held
-// whole give (as a -0 record's are), session, temporary tables, CTEs and
-// diagnostics included.
+// whole give (as a -0 record's are), session, temporary tables, CTEs,
+// diagnostics and names of any length included.
 TEST_F(GettablesTool, LargeScriptsGiveTheSameLine) {
   std::string script = "use db1; create temp table tt (a int); select * from tt;\n";
   while (script.size() < (1 << 20) + 1000) {
@@ -496,7 +511,14 @@ TEST_F(GettablesTool, LargeScriptsGiveTheSameLine) {
   // end, after a session change.
   script += "use db2; select * from tt";
   for (int i = 0; i < 5000; ++i) script += ", t" + std::to_string(i % 7);
-  script += "; drop table tt; select * from tt; select * from (";
+  script += "; drop table tt; select * from tt;\n";
+  // Names of more parts than any full name, their strings longer than a
+  // piece of output: plain, and quoted with what JSON escapes, non-ASCII
+  // text and a byte that is not UTF-8.
+  std::string plain = "a", quoted = "\"q\"\"\\\xC3\xA9\xFF\"";
+  for (int i = 0; i < 30000; ++i) plain += ".Bc";
+  for (int i = 0; i < 10000; ++i) quoted += " . \"q\"\"\\\xC3\xA9\xFF\"";
+  script += "select * from " + plain + " join " + quoted + " on 1; select * from (";
   WriteFile("large.sql", script);
   for (const char* options : {"", " --dialect postgres --database d --schema s",
                               " --dialect mysql", " --dialect duckdb --fold upper"}) {

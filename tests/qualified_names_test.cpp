@@ -345,5 +345,74 @@ TEST(QualifiedNames, QualifiedAsTheyCome) {
   }
 }
 
+// A name of more parts than a reader should hold split is made part by
+// part, and its parts are those the held form gives: folded, quoted dots
+// split where the dialect splits them, temporary names as they are.
+TEST(QualifiedNames, LongNamesPartByPart) {
+  struct Found : QualifiedPartsSink {
+    std::string names;
+    int long_names = 0;
+    void Next() {
+      if (!names.empty()) names += "; ";
+    }
+    void QualifiedReference(const Reference&, const QualifiedNames* q) override {
+      if (q == nullptr) return;
+      Next();
+      AppendQualifiedName(*q, q->names[0], names);
+      if (q->names[0].temporary) names += '*';
+    }
+    void LongQualifiedReference(const Reference&, const LongQualifiedName& name) override {
+      Next();
+      ++long_names;
+      bool first = true;
+      name.ForEachPart([&](std::string_view part) {
+        AppendQualifiedPart(part, first, names);
+        first = false;
+      });
+      if (name.temporary()) names += '*';
+    }
+  };
+  auto repeat = [](const std::string& part, const char* dot, int n) {
+    std::string name = part;
+    for (int i = 1; i < n; ++i) name += dot + part;
+    return name;
+  };
+  const std::string plain = "select * from " + repeat("Ab", ".", 40);
+  const std::string spaced = "select * from " + repeat("\"x.Y\"", " . ", 20) + " join " +
+                             repeat("a", ".", 17) + " on 1";
+  const std::string quoted_dots = "select * from `" + repeat("p", ".", 30) + "`";
+  const std::string one_quoted = "select * from \"" + repeat("p", ".", 30) + "\"";
+  const std::string temporary = "create temp table " + repeat("t", ".", 20) +
+                                " (a int); select * from " + repeat("t", ".", 20);
+  const std::string linked = "select * from " + repeat("a", ".", 20) + "@Remote";
+  const std::string hashed = "select * from " + repeat("a", ".", 20) + ".#t";
+  const std::string identifier = "select * from identifier('" + repeat("Q", ".", 18) + "')";
+  const std::string dropped = "create temp table " + repeat("t", ".", 18) +
+                              " (a int); drop table " + repeat("t", ".", 18) + "; select * from t";
+  const struct {
+    Case c;
+    int long_names;
+  } cases[] = {
+      {{D::kPostgres, "db", "s", plain.c_str(), nullptr}, 1},
+      {{D::kSnowflake, "db", "s", spaced.c_str(), nullptr}, 2},
+      {{D::kBigquery, "p", "d", quoted_dots.c_str(), nullptr}, 1},
+      {{D::kPostgres, "db", "s", one_quoted.c_str(), nullptr}, 0},
+      // Created temporary: its place and its last part, held.
+      {{D::kPostgres, "db", "s", temporary.c_str(), nullptr}, 1},
+      {{D::kDuckdb, "db", "s", temporary.c_str(), nullptr}, 1},
+      {{D::kOracle, "db", "s", linked.c_str(), nullptr}, 1},
+      {{D::kTsql, "db", "dbo", hashed.c_str(), nullptr}, 0},
+      {{D::kSnowflake, "db", "s", identifier.c_str(), nullptr}, 1},
+      {{D::kMysql, "db", "", dropped.c_str(), nullptr}, 2},
+      {{D::kGeneric, "", "", plain.c_str(), nullptr, Fold::kUpper}, 1},
+  };
+  for (const auto& [c, long_names] : cases) {
+    Found found;
+    FindQualifiedReferences(c.script, {c.dialect, c.database, c.schema, c.fold}, found);
+    EXPECT_EQ(found.names, Qualified(c)) << c.script;
+    EXPECT_EQ(found.long_names, long_names) << c.script;
+  }
+}
+
 }  // namespace
 }  // namespace sqltables

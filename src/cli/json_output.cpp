@@ -1,5 +1,6 @@
 #include "json_output.h"
 
+#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
@@ -245,14 +246,24 @@ class JsonLine {
   }
   // `bytes` is known to be plain.
   void PlainStr(std::string_view bytes) {
+    if (bytes.size() > kLargeString) {
+      LargePlainStr(bytes);
+      return;
+    }
     stream_.Reserve(bytes.size() + 2);
     stream_.PutUnsafe('"');
     stream_.Append(bytes.data(), bytes.size());
     stream_.PutUnsafe('"');
   }
 
+  // A string longer than this goes out in pieces of it, so that the
+  // output holds no more than a piece of it beyond what it flushes.
+  static constexpr std::size_t kLargeString = 1 << 16;
+
  private:
   void Escaped(std::string_view bytes);
+  void LargePlainStr(std::string_view bytes);
+  void LargeEscaped(std::string_view bytes);
 
   StringAppender& stream_;
 };
@@ -266,24 +277,64 @@ void JsonLine::Escaped(std::string_view bytes) {
     AppendValidUtf8(bytes, mended);
     bytes = mended;
   }
+  if (bytes.size() > kLargeString) {
+    LargeEscaped(bytes);
+    return;
+  }
   writer.Reset(stream_);
   writer.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
 }
 
+void JsonLine::LargePlainStr(std::string_view bytes) {
+  stream_.Put('"');
+  for (std::size_t i = 0; i < bytes.size(); i += kLargeString) {
+    const std::string_view piece = bytes.substr(i, kLargeString);
+    stream_.Append(piece.data(), piece.size());
+  }
+  stream_.Put('"');
+}
+
+// `bytes`, valid UTF-8, escaped piece by piece: each piece ends before a
+// character's first byte, and goes through the writer without the quotes
+// it puts around it.
+void JsonLine::LargeEscaped(std::string_view bytes) {
+  rapidjson::StringBuffer piece_out;
+  rapidjson::Writer<rapidjson::StringBuffer> writer;
+  stream_.Put('"');
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = std::min(bytes.size(), i + kLargeString);
+    while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) ++end;
+    piece_out.Clear();
+    writer.Reset(piece_out);
+    writer.String(bytes.data() + i, static_cast<rapidjson::SizeType>(end - i));
+    stream_.Append(piece_out.GetString() + 1, piece_out.GetSize() - 2);
+    i = end;
+  }
+  stream_.Put('"');
+}
+
 // A reference's "name" and "parts" values.
 void NameAndParts(JsonLine& line, const Reference& r) {
-  thread_local std::string name;
-  thread_local std::vector<std::string> parts;
-  name.clear();
-  AppendDisplayName(r, name);
-  line.Str(name);
-  line.Fixed(",\"parts\":[");
-  parts.clear();
-  AppendNameParts(r, parts);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    line.Comma(i != 0);
-    line.Str(parts[i]);
+  if (IsPlainName(r)) {
+    line.Str(r.text);
+  } else {
+    thread_local std::string name;
+    name.clear();
+    AppendDisplayName(r, name);
+    line.Str(name);
+    if (name.size() > JsonLine::kLargeString) name = std::string();
   }
+  line.Fixed(",\"parts\":[");
+  bool first = true;
+  auto each = [&](std::string_view part) {
+    line.Comma(!first);
+    first = false;
+    line.Str(part);
+  };
+  ForEachNamePart(
+      r, [](void* c, std::string_view part) { (*static_cast<decltype(each)*>(c))(part); },
+      &each);
   line.Fixed("]");
 }
 
@@ -309,6 +360,15 @@ void PlainNameAndParts(StringAppender& s, std::string_view name) {
   s.PutLiteral("\"]");
 }
 
+// The "temporary" value after a qualified name.
+void TemporaryValue(JsonLine& line, bool temporary) {
+  if (temporary) {
+    line.Fixed("],\"temporary\":true");
+  } else {
+    line.Fixed("],\"temporary\":false");
+  }
+}
+
 // A reference's "qualified" and "temporary" values.
 void QualifiedValue(JsonLine& line, const QualifiedNames& q,
                     const QualifiedNames::Name& name) {
@@ -321,19 +381,27 @@ void QualifiedValue(JsonLine& line, const QualifiedNames& q,
     line.Comma(i != 0);
     line.Str(q.Part(name, i));
   }
-  if (name.temporary) {
-    line.Fixed("],\"temporary\":true");
-  } else {
-    line.Fixed("],\"temporary\":false");
-  }
+  TemporaryValue(line, name.temporary);
 }
 
-// One reference. The fixed pieces around its name and alias are written
-// after one check of room each; so is the name, when it is plain ASCII,
-// the common case.
-void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r,
-                     const QualifiedNames& q, const QualifiedNames::Name& name) {
-  s.Reserve(kReferenceRoom + 4 * r.text.size());
+// The same made part by part.
+void QualifiedValue(JsonLine& line, const LongQualifiedName& name) {
+  line.Fixed("[");
+  bool first = true;
+  name.ForEachPart([&](std::string_view part) {
+    line.Comma(!first);
+    first = false;
+    line.Str(part);
+  });
+  TemporaryValue(line, name.temporary());
+}
+
+// One reference up to its qualified name. The fixed pieces around its
+// name and alias are written after one check of room each; so is the
+// name, when it is plain ASCII and not large, the common case.
+void ReferenceStart(JsonLine& line, StringAppender& s, const Reference& r) {
+  const bool plain = r.text.size() <= JsonLine::kLargeString && IsPlainAsciiName(r);
+  s.Reserve(kReferenceRoom + (plain ? 4 * r.text.size() : 0));
   s.PutLiteral("{\"statement\":");
   s.PutNumber(r.statement);
   s.PutLiteral(",\"role\":\"");
@@ -341,7 +409,7 @@ void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r,
   s.PutLiteral("\",\"kind\":\"");
   s.AppendUnchecked(KindName(r.kind));
   s.PutLiteral("\",\"name\":");
-  if (IsPlainAsciiName(r)) {
+  if (plain) {
     PlainNameAndParts(s, r.text);
   } else {
     NameAndParts(line, r);
@@ -362,7 +430,19 @@ void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r,
   s.PutLiteral(",\"clause\":\"");
   s.AppendUnchecked(ClauseName(r.clause));
   s.PutLiteral("\",\"qualified\":");
+}
+
+void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r,
+                     const QualifiedNames& q, const QualifiedNames::Name& name) {
+  ReferenceStart(line, s, r);
   QualifiedValue(line, q, name);
+  line.Fixed("}");
+}
+
+void ReferenceObject(JsonLine& line, StringAppender& s, const Reference& r,
+                     const LongQualifiedName& name) {
+  ReferenceStart(line, s, r);
+  QualifiedValue(line, name);
   line.Fixed("}");
 }
 
@@ -425,14 +505,32 @@ class ReferenceLines {
   void Add(const Reference& r, const QualifiedNames* qualified,
            const QualifiedNames::Name* name) {
     if (r.kind != RefKind::kTable) return;
-    line_.assign(RoleName(r.role));
-    line_.push_back('\t');
-    const std::size_t name_begin = line_.size();
+    const std::size_t name_begin = Start(r);
     if (qualified != nullptr) {
       AppendQualifiedName(*qualified, *name, line_);
     } else {
       AppendDisplayName(r, line_);
     }
+    Finish(name_begin);
+  }
+  void Add(const Reference& r, const LongQualifiedName& name) {
+    const std::size_t name_begin = Start(r);
+    bool first = true;
+    name.ForEachPart([&](std::string_view part) {
+      AppendQualifiedPart(part, first, line_);
+      first = false;
+    });
+    Finish(name_begin);
+  }
+
+ private:
+  // The line's role and tab; where its name begins.
+  std::size_t Start(const Reference& r) {
+    line_.assign(RoleName(r.role));
+    line_.push_back('\t');
+    return line_.size();
+  }
+  void Finish(std::size_t name_begin) {
     EscapeLineBreaks(name_begin);
     line_.push_back('\n');
     if (line_.size() < kLargeLine) {
@@ -445,7 +543,6 @@ class ReferenceLines {
     line_ = std::string();
   }
 
- private:
   // A quoted name may hold a line break or a tab: written \n, \r, \t, so
   // that one table is one line of two fields.
   void EscapeLineBreaks(std::size_t from) {
@@ -481,14 +578,16 @@ struct ReferencesSink : ReferenceSink {
   Each each;
 };
 
-// A QualifiedSink that gives `each(ref, names)` the references alone.
-template <typename Each>
-struct QualifiedReferences : QualifiedSink {
-  explicit QualifiedReferences(Each each) : each(each) {}
+// The lines of the tables FindQualifiedReferences finds.
+struct QualifiedLines : QualifiedPartsSink {
+  explicit QualifiedLines(ReferenceLines& lines) : lines(lines) {}
   void QualifiedReference(const Reference& ref, const QualifiedNames* names) override {
-    each(ref, names);
+    if (names != nullptr) lines.Add(ref, names, &names->names[0]);
   }
-  Each each;
+  void LongQualifiedReference(const Reference& ref, const LongQualifiedName& name) override {
+    lines.Add(ref, name);
+  }
+  ReferenceLines& lines;
 };
 
 }  // namespace
@@ -502,10 +601,7 @@ void AppendReferenceLinesHandedOut(std::string_view script, const NameOptions* q
     FindReferences(script, sink);
     return;
   }
-  auto add = [&](const Reference& r, const QualifiedNames* names) {
-    if (names != nullptr) lines.Add(r, names, &names->names[0]);
-  };
-  QualifiedReferences<decltype(add)> sink(add);
+  QualifiedLines sink(lines);
   FindQualifiedReferences(script, *qualify, sink);
 }
 
@@ -520,7 +616,7 @@ void WriteReferencesJson(std::string_view script, const InputName& input,
   // reading; the references from the second.
   line.Fixed(",\"statements\":[");
   {
-    struct Found : QualifiedSink {
+    struct Found : QualifiedPartsSink {
       Found(JsonLine& line, StringAppender& stream) : line(line), stream(stream) {}
       void Statement(const StatementInfo& info, const CteName* ctes,
                      const std::string_view* database,
@@ -529,13 +625,20 @@ void WriteReferencesJson(std::string_view script, const InputName& input,
         StatementObject(line, info, ctes, database, schema);
       }
       void QualifiedReference(const Reference& r, const QualifiedNames* names) override {
-        if (references++ == 0) line.Fixed("],\"references\":[");
-        line.Comma(references != 1);
+        Next();
         if (names == nullptr) {
           ReferenceObject(line, stream, r, QualifiedNames(), none);
         } else {
           ReferenceObject(line, stream, r, *names, names->names[0]);
         }
+      }
+      void LongQualifiedReference(const Reference& r, const LongQualifiedName& name) override {
+        Next();
+        ReferenceObject(line, stream, r, name);
+      }
+      void Next() {
+        if (references++ == 0) line.Fixed("],\"references\":[");
+        line.Comma(references != 1);
       }
       JsonLine& line;
       StringAppender& stream;

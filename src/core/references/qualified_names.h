@@ -93,6 +93,10 @@ class NameQualifier {
   // what it returns, valid until the next call.
   const QualifiedNames& Qualify(const Reference& ref);
 
+  // Qualify(ref), but for a name that LongQualifiedName makes (is_long
+  // then true): names[0] then holds no part, only its temporary flag.
+  const QualifiedNames& QualifyUnlessLong(const Reference& ref, bool& is_long);
+
   // Qualify(ref) after telling the statements of `statements` (the
   // script's, read first) up to ref's own, those before told already.
   const QualifiedNames& Qualify(const std::vector<StatementInfo>& statements,
@@ -101,6 +105,34 @@ class NameQualifier {
  private:
   struct State;
   State* state_;
+};
+
+// The qualified name of a table's reference of more parts than a full
+// name has, and more than kHeldParts: its own parts, each folded, made one
+// at a time, so that a name of any length is written without holding it
+// split.
+class LongQualifiedName {
+ public:
+  static constexpr std::size_t kHeldParts = 16;
+  using EachPart = void (*)(void* context, std::string_view part);
+
+  // `ref` and `options` must outlive the object.
+  LongQualifiedName(const Reference& ref, const NameOptions& options, bool temporary)
+      : ref_(ref), options_(options), temporary_(temporary) {}
+
+  bool temporary() const { return temporary_; }
+  // Gives `each` every part in order, each valid for its call.
+  void ForEachPart(EachPart each, void* context) const;
+  template <typename Each>
+  void ForEachPart(Each&& each) const {
+    ForEachPart([](void* c, std::string_view part) { (*static_cast<Each*>(c))(part); },
+                static_cast<void*>(&each));
+  }
+
+ private:
+  const Reference& ref_;
+  const NameOptions& options_;
+  bool temporary_;
 };
 
 // Takes what FindQualifiedReferences finds.
@@ -132,10 +164,25 @@ class QualifiedSink {
 void FindQualifiedReferences(std::string_view script, const NameOptions& options,
                              QualifiedSink& sink);
 
+// A QualifiedSink that takes the longest names part by part.
+class QualifiedPartsSink : public QualifiedSink {
+ public:
+  // A table's reference whose qualified name LongQualifiedName makes, in
+  // place of QualifiedReference. Valid for the call only.
+  virtual void LongQualifiedReference(const Reference& ref, const LongQualifiedName& name) = 0;
+};
+
+// FindQualifiedReferences, with no name held split: a script of any shape
+// then costs the sink what it keeps.
+void FindQualifiedReferences(std::string_view script, const NameOptions& options,
+                             QualifiedPartsSink& sink);
+
 // The parts of `name` joined by dots, a part that holds a dot, a blank or
 // a double quote written between double quotes ("a b" gives "a b" quoted).
 void AppendQualifiedName(const QualifiedNames& names,
                          const QualifiedNames::Name& name, std::string& out);
+// One part of it, after a dot unless it is the first.
+void AppendQualifiedPart(std::string_view part, bool first, std::string& out);
 
 // "generic", "postgres", ...; false for a name that is none of them.
 const std::vector<std::string_view>& DialectNames();

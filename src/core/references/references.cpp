@@ -199,15 +199,16 @@ std::string StringContent(std::string_view literal) {
   return Unquote(body);
 }
 
-}  // namespace
 
-void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
+// Gives `each` the name's parts in order.
+template <typename Each>
+void VisitNameParts(const Reference& ref, Each&& each) {
   if (ref.form == NameForm::kExpression) {
-    parts.emplace_back(ref.text);
+    each(ref.text);
     return;
   }
   if (ref.form == NameForm::kString) {
-    parts.push_back(StringContent(ref.text));
+    each(StringContent(ref.text));
     return;
   }
   if (ref.form == NameForm::kIdentifierString) {
@@ -215,7 +216,7 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
     std::size_t start = 0;
     for (;;) {
       const std::size_t dot = content.find('.', start);
-      parts.push_back(content.substr(start, dot - start));
+      each(std::string_view(content).substr(start, dot - start));
       if (dot == std::string::npos) break;
       start = dot + 1;
     }
@@ -225,7 +226,7 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
     std::size_t start = 0;
     for (;;) {
       const std::size_t dot = ref.text.find('.', start);
-      parts.emplace_back(ref.text.substr(start, dot - start));
+      each(ref.text.substr(start, dot - start));
       if (dot == std::string_view::npos) return;
       start = dot + 1;
     }
@@ -239,7 +240,7 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
        t = lexer.NextNamePart()) {
     const std::string_view text = ref.text.substr(t.begin, t.end - t.begin);
     if (t.IsPunct('.')) {
-      parts.push_back(std::move(part));
+      each(std::string_view(part));
       part.clear();
       after_dot = true;
       continue;
@@ -251,7 +252,18 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
     }
     after_dot = false;
   }
-  parts.push_back(std::move(part));
+  each(std::string_view(part));
+}
+
+}  // namespace
+
+void AppendNameParts(const Reference& ref, std::vector<std::string>& parts) {
+  VisitNameParts(ref, [&parts](std::string_view part) { parts.emplace_back(part); });
+}
+
+void ForEachNamePart(const Reference& ref, void (*each)(void* context, std::string_view part),
+                     void* context) {
+  VisitNameParts(ref, [each, context](std::string_view part) { each(context, part); });
 }
 
 }  // namespace sqltables

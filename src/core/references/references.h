@@ -144,6 +144,11 @@ void AppendDisplayName(const Reference& ref, std::string& out);
 // IDENTIFIER('a.b') gives its dotted parts.
 void AppendNameParts(const Reference& ref, std::vector<std::string>& parts);
 
+// Gives `each` the parts AppendNameParts appends, one at a time, each
+// valid for its call: a name of any length without its parts held.
+void ForEachNamePart(const Reference& ref, void (*each)(void* context, std::string_view part),
+                     void* context);
+
 // True when the name is its parts and dots alone (no quote, blank or
 // comment): its display name is `text` and its parts are `text` split at
 // the dots, so a writer may take both without copying.

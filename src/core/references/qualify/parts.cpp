@@ -43,106 +43,7 @@ void AppendUnquoted(std::string_view quoted, std::string& out) {
   }
 }
 
-// BigQuery's `a.b.c`: one quoted identifier, three parts.
-void SplitAtDots(std::vector<Part>& parts, std::size_t first,
-                 const std::string& text) {
-  std::vector<Part> split;
-  for (std::size_t i = first; i < parts.size(); ++i) {
-    Part p = parts[i];
-    const std::string_view bytes(text.data() + p.offset, p.length);
-    if (!p.quoted || p.literal || bytes.find('.') == std::string_view::npos) {
-      split.push_back(p);
-      continue;
-    }
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t dot = bytes.find('.', start);
-      const std::size_t end = dot == std::string_view::npos ? bytes.size() : dot;
-      Part piece = p;
-      piece.offset = p.offset + start;
-      piece.length = end - start;
-      piece.link = Part::kNoLink;
-      split.push_back(piece);
-      if (dot == std::string_view::npos) break;
-      start = dot + 1;
-    }
-  }
-  parts.resize(first);
-  parts.insert(parts.end(), split.begin(), split.end());
-}
-
-void SplitPlain(std::string_view name, std::string& text,
-                std::vector<Part>& parts) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = name.find('.', start);
-    const std::string_view piece = name.substr(start, dot - start);
-    Part p;
-    p.offset = text.size();
-    p.length = piece.size();
-    // t@remote: the link begins at its @ (a leading @ is a variable's).
-    const std::size_t at = piece.find('@', 1);
-    if (at != std::string_view::npos) p.link = at;
-    text.append(piece);
-    parts.push_back(p);
-    if (dot == std::string_view::npos) return;
-    start = dot + 1;
-  }
-}
-
-void SplitLexed(std::string_view name, std::string& text,
-                std::vector<Part>& parts) {
-  thread_local std::vector<Diagnostic> ignored;
-  ignored.clear();
-  refs::Lexer lexer(name, ignored);
-  lexer.ReadAsName();
-  Part part;
-  part.offset = text.size();
-  bool empty = true;  // nothing of the part read yet
-  const auto finish = [&] {
-    part.length = text.size() - part.offset;
-    parts.push_back(part);
-    part = Part();
-    part.offset = text.size();
-    empty = true;
-  };
-  for (refs::Token t = lexer.NextNamePart(); t.type != refs::TokenType::kEnd;
-       t = lexer.NextNamePart()) {
-    const std::string_view bytes = name.substr(t.begin, t.end - t.begin);
-    if (t.IsPunct('.')) {
-      finish();
-      continue;
-    }
-    if (t.type == refs::TokenType::kQuoted && empty) {
-      part.quoted = true;
-      AppendUnquoted(bytes, text);
-    } else {
-      if (t.type == refs::TokenType::kWord) {
-        if (IsTemplate(bytes)) part.literal = true;
-        const std::size_t at = bytes.find('@', empty ? 1 : 0);
-        if (at != std::string_view::npos && part.link == Part::kNoLink) {
-          part.link = text.size() - part.offset + at;
-        }
-      }
-      text.append(bytes);
-    }
-    empty = false;
-  }
-  finish();
-}
-
 }  // namespace
-
-void SplitName(std::string_view name, bool split_quoted_dots,
-               std::string& text, std::vector<Part>& parts) {
-  const std::size_t first = parts.size();
-  if (IsPlain(name)) {
-    SplitPlain(name, text, parts);
-    return;
-  }
-  SplitLexed(name, text, parts);
-  if (split_quoted_dots) SplitAtDots(parts, first, text);
-}
 
 void AppendStringContent(std::string_view literal, std::string& out) {
   const std::size_t quote = literal.find('\'');
@@ -158,36 +59,139 @@ void AppendStringContent(std::string_view literal, std::string& out) {
   }
 }
 
-void SplitReference(const Reference& ref, bool split_quoted_dots,
-                    std::string& text, std::vector<Part>& parts) {
+PartSplitter::PartSplitter(const Reference& ref, bool split_quoted_dots)
+    : ref_(ref), split_quoted_dots_(split_quoted_dots) {
   switch (ref.form) {
     case NameForm::kParts:
-      SplitName(ref.text, split_quoted_dots, text, parts);
+      StartName(ref.text);
       return;
-    case NameForm::kIdentifierString: {
+    case NameForm::kIdentifierString:
       // The string holds a name as it would be written unquoted (or with
       // quotes of its own): IDENTIFIER('db.Orders').
-      thread_local std::string content;
-      content.clear();
-      AppendStringContent(ref.text, content);
-      SplitName(content, split_quoted_dots, text, parts);
+      AppendStringContent(ref.text, content_);
+      StartName(content_);
       return;
-    }
     case NameForm::kString:
-    case NameForm::kExpression: {
-      Part p;
-      p.offset = text.size();
-      p.literal = true;
-      if (ref.form == NameForm::kString) {
-        AppendStringContent(ref.text, text);
-      } else {
-        text.append(ref.text);
-      }
-      p.length = text.size() - p.offset;
-      parts.push_back(p);
+    case NameForm::kExpression:
+      mode_ = Mode::kOne;
       return;
-    }
   }
+}
+
+void PartSplitter::StartName(std::string_view name) {
+  name_ = name;
+  if (IsPlain(name)) {
+    mode_ = Mode::kPlain;
+    return;
+  }
+  mode_ = Mode::kLexed;
+  lexer_.emplace(name, ignored_);
+  lexer_->ReadAsName();
+}
+
+bool PartSplitter::Next(std::string& text, Part& part) {
+  switch (mode_) {
+    case Mode::kOne:
+      part = Part();
+      part.offset = text.size();
+      part.literal = true;
+      if (ref_.form == NameForm::kString) {
+        AppendStringContent(ref_.text, text);
+      } else {
+        text.append(ref_.text);
+      }
+      part.length = text.size() - part.offset;
+      mode_ = Mode::kDone;
+      return true;
+    case Mode::kPlain:
+      return NextPlain(text, part);
+    case Mode::kLexed:
+      return NextPiece(text, part) || NextLexed(text, part);
+    case Mode::kDone:
+      return NextPiece(text, part);
+  }
+  return false;
+}
+
+bool PartSplitter::NextPlain(std::string& text, Part& part) {
+  const std::size_t dot = name_.find('.', pos_);
+  const std::string_view piece = name_.substr(pos_, dot - pos_);
+  part = Part();
+  part.offset = text.size();
+  part.length = piece.size();
+  // t@remote: the link begins at its @ (a leading @ is a variable's).
+  const std::size_t at = piece.find('@', 1);
+  if (at != std::string_view::npos) part.link = at;
+  text.append(piece);
+  if (dot == std::string_view::npos) {
+    mode_ = Mode::kDone;
+  } else {
+    pos_ = dot + 1;
+  }
+  return true;
+}
+
+bool PartSplitter::NextLexed(std::string& text, Part& part) {
+  part = Part();
+  part.offset = text.size();
+  bool empty = true;  // nothing of the part read yet
+  refs::Token t = lexer_->NextNamePart();
+  for (; t.type != refs::TokenType::kEnd && !t.IsPunct('.'); t = lexer_->NextNamePart()) {
+    const std::string_view bytes = name_.substr(t.begin, t.end - t.begin);
+    if (t.type == refs::TokenType::kQuoted && empty) {
+      part.quoted = true;
+      AppendUnquoted(bytes, text);
+    } else {
+      if (t.type == refs::TokenType::kWord) {
+        if (IsTemplate(bytes)) part.literal = true;
+        const std::size_t at = bytes.find('@', empty ? 1 : 0);
+        if (at != std::string_view::npos && part.link == Part::kNoLink) {
+          part.link = text.size() - part.offset + at;
+        }
+      }
+      text.append(bytes);
+    }
+    empty = false;
+  }
+  if (t.type == refs::TokenType::kEnd) mode_ = Mode::kDone;
+  part.length = text.size() - part.offset;
+  const std::string_view bytes(text.data() + part.offset, part.length);
+  if (!split_quoted_dots_ || !part.quoted || part.literal ||
+      bytes.find('.') == std::string_view::npos) {
+    return true;
+  }
+  // Its pieces come from here on, the first now.
+  quoted_.assign(bytes);
+  quoted_part_ = part;
+  quoted_part_.link = Part::kNoLink;
+  piece_ = 0;
+  text.resize(part.offset);
+  return NextPiece(text, part);
+}
+
+bool PartSplitter::NextPiece(std::string& text, Part& part) {
+  if (piece_ == std::string::npos) return false;
+  const std::size_t dot = quoted_.find('.', piece_);
+  const std::size_t end = dot == std::string::npos ? quoted_.size() : dot;
+  part = quoted_part_;
+  part.offset = text.size();
+  part.length = end - piece_;
+  text.append(quoted_, piece_, end - piece_);
+  piece_ = dot == std::string::npos ? std::string::npos : dot + 1;
+  return true;
+}
+
+void SplitReference(const Reference& ref, bool split_quoted_dots,
+                    std::string& text, std::vector<Part>& parts) {
+  PartSplitter splitter(ref, split_quoted_dots);
+  Part part;
+  while (splitter.Next(text, part)) parts.push_back(part);
+}
+
+std::size_t MostParts(const Reference& ref) {
+  std::size_t dots = 0;
+  for (const char c : ref.text) dots += c == '.';
+  return dots + 1;
 }
 
 void FoldCase(char* bytes, std::size_t size, Case rule) {

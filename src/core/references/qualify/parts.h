@@ -4,10 +4,12 @@
 #define SQLTABLES_CORE_REFERENCES_QUALIFY_PARTS_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "references/lexer/lexer.h"
 #include "references/qualify/dialects.h"
 #include "references/references.h"
 
@@ -23,15 +25,49 @@ struct Part {
   std::size_t link = kNoLink;  // where its @link begins, from `offset`
 };
 
-// Appends the parts of `name`, written as a table name is (words and
-// quoted identifiers joined by dots), to `text` and `parts`.
-void SplitName(std::string_view name, bool split_quoted_dots,
-               std::string& text, std::vector<Part>& parts);
+// The parts of a reference's name one at a time: its dotted parts, a
+// string's content as one part, or the name that IDENTIFIER's string
+// holds. A name of any length is split holding one part at a time.
+class PartSplitter {
+ public:
+  PartSplitter(const Reference& ref, bool split_quoted_dots);
+  PartSplitter(const PartSplitter&) = delete;
+  PartSplitter& operator=(const PartSplitter&) = delete;
 
-// Appends the parts of a reference's name: its dotted parts, a string's
-// content as one part, or the name that IDENTIFIER's string holds.
+  // Appends the next part's bytes to `text` and describes them in `part`;
+  // false after the last.
+  bool Next(std::string& text, Part& part);
+
+ private:
+  // A name written as a table name is (words and quoted identifiers
+  // joined by dots): split at its dots when plain, else lexed.
+  void StartName(std::string_view name);
+  bool NextPlain(std::string& text, Part& part);
+  bool NextLexed(std::string& text, Part& part);
+  // BigQuery's `a.b.c`: one quoted identifier, three parts, taken from
+  // `quoted_` one by one.
+  bool NextPiece(std::string& text, Part& part);
+
+  enum class Mode { kOne, kPlain, kLexed, kDone };
+  const Reference& ref_;
+  bool split_quoted_dots_;
+  Mode mode_ = Mode::kDone;
+  std::string content_;  // IDENTIFIER's name, out of its string
+  std::string_view name_;
+  std::size_t pos_ = 0;  // kPlain: where the next part begins
+  std::vector<Diagnostic> ignored_;
+  std::optional<refs::Lexer> lexer_;
+  std::string quoted_;  // a quoted part being split at its dots
+  Part quoted_part_;
+  std::size_t piece_ = std::string::npos;  // where its next piece begins
+};
+
+// Appends the parts of a reference's name to `text` and `parts`.
 void SplitReference(const Reference& ref, bool split_quoted_dots,
                     std::string& text, std::vector<Part>& parts);
+
+// At least the number of parts the reference's name has: its dots and one.
+std::size_t MostParts(const Reference& ref);
 
 // A string literal's content, its prefix and quotes removed.
 void AppendStringContent(std::string_view literal, std::string& out);

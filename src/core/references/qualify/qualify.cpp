@@ -31,6 +31,11 @@ class Qualifier {
         session_text_(session_text),
         session_(options.dialect, options, session_text), temporary_(rules_) {}
 
+  // A name of more than LongQualifiedName::kHeldParts parts, kept as
+  // written, is then not split into `out`: WrittenWhole() tells so.
+  void AllowLongNames(bool allow) { allow_long_ = allow; }
+  bool WrittenWhole() const { return written_whole_; }
+
   // All of a script's references, statement by statement.
   void Run(const ScriptReferences& refs);
 
@@ -50,6 +55,11 @@ class Qualifier {
   // The parts of the name in `parts_`, folded; false when the name is
   // written so that no default may stand before it.
   bool FoldedParts(const sqltables::Reference& ref);
+  // A long name's first and last parts alone in `parts_`, folded, when it
+  // has more than kHeldParts: what the rules look at of such a name.
+  bool LongNameEnds(const sqltables::Reference& ref);
+  void AppendFolded(const Part& p, std::string& text);
+  std::size_t PartCount() const { return long_ ? long_count_ : parts_.size(); }
   Temporary TemporaryOf(const sqltables::Reference& ref, Temporary created);
   void PutTemporary(Temporary how);
   void PutQualified();
@@ -66,6 +76,10 @@ class Qualifier {
   }
   // The name's own parts, as they were folded.
   void PutWritten() {
+    if (long_) {
+      written_whole_ = true;
+      return;
+    }
     for (const Part& p : parts_) Put({p.offset, p.length});
   }
   void PutFixed(std::string_view name);
@@ -82,6 +96,11 @@ class Qualifier {
   qualify::Session session_;
   qualify::TemporaryTables temporary_;
   std::vector<Part> parts_;  // the parts of the reference being qualified
+  bool allow_long_ = false;
+  bool long_ = false;          // parts_ holds its first and last parts only
+  std::size_t long_count_ = 0;
+  bool written_whole_ = false;
+  std::string scratch_;
 };
 
 void Qualifier::Run(const ScriptReferences& found) {
@@ -116,6 +135,7 @@ void Qualifier::Run(const ScriptReferences& found) {
 
 void Qualifier::One(const sqltables::Reference& r, QualifiedNames::Name& name,
                     bool drops) {
+  written_whole_ = false;
   const Temporary created = temporary_.CreatedBy(script_, r);
   if (r.kind != RefKind::kTable) return;
   Reference(r, name, created);
@@ -154,6 +174,13 @@ void Qualifier::Reference(const sqltables::Reference& ref,
 
 bool Qualifier::FoldedParts(const sqltables::Reference& ref) {
   parts_.clear();
+  long_ = false;
+  // More parts than any full name: kept as written, so the rules look at
+  // no part but the first and the last.
+  if (allow_long_ && qualify::MostParts(ref) > LongQualifiedName::kHeldParts &&
+      LongNameEnds(ref)) {
+    return false;
+  }
   qualify::SplitReference(ref, rules_.splits_quoted_dots, out_.text, parts_);
   bool takes_defaults = ref.form != NameForm::kString &&
                         ref.form != NameForm::kExpression;
@@ -166,6 +193,44 @@ bool Qualifier::FoldedParts(const sqltables::Reference& ref) {
                       out_.text);
   }
   return takes_defaults;
+}
+
+void Qualifier::AppendFolded(const Part& p, std::string& text) {
+  Part folded = p;
+  folded.offset = text.size();
+  text.append(scratch_, p.offset, p.length);
+  qualify::FoldPart(folded, qualify::CaseOf(rules_, options_.fold, p.quoted),
+                    qualify::LinkCaseOf(rules_, options_.fold), text);
+  parts_.push_back(folded);
+}
+
+bool Qualifier::LongNameEnds(const sqltables::Reference& ref) {
+  qualify::PartSplitter splitter(ref, rules_.splits_quoted_dots);
+  Part first, part;
+  std::size_t count = 0;
+  scratch_.clear();
+  while (splitter.Next(scratch_, part)) {
+    if (++count == 1) {
+      first = part;
+      continue;
+    }
+    // The first part stays at the front of the scratch text, the last
+    // after it.
+    if (count > 2) {
+      scratch_.erase(first.length, part.offset - first.length);
+      part.offset = first.length;
+    }
+  }
+  const bool is_long = count > LongQualifiedName::kHeldParts;
+  if (is_long) {
+    AppendFolded(first, out_.text);
+    AppendFolded(part, out_.text);
+    long_ = true;
+    long_count_ = count;
+  }
+  // A part of megabytes is not kept for the names after it.
+  if (scratch_.capacity() > (std::size_t{1} << 20)) std::string().swap(scratch_);
+  return is_long;
 }
 
 bool Qualifier::IsTemporaryPrefix(std::string_view first) const {
@@ -191,7 +256,7 @@ Temporary Qualifier::TemporaryOf(const sqltables::Reference& ref,
     temporary_.Add(last, created);
     return created;
   }
-  if (parts_.size() == 1) {
+  if (PartCount() == 1) {
     return temporary_.Empty() ? Temporary::kNone : temporary_.Find(last);
   }
   // pg_temp.t, temp.t, global_temp.v: temporary as written.
@@ -226,7 +291,7 @@ void Qualifier::PutTemporary(Temporary how) {
 
 // The name's levels filled from the defaults in force, outermost first.
 void Qualifier::PutQualified() {
-  const std::size_t n = parts_.size();
+  const std::size_t n = PartCount();
   if (n > rules_.levels + rules_.optional_levels) {
     PutWritten();  // more parts than a full name: kept whole
     return;
@@ -360,6 +425,15 @@ const QualifiedNames& NameQualifier::Qualify(const Reference& ref) {
   return s.names;
 }
 
+const QualifiedNames& NameQualifier::QualifyUnlessLong(const Reference& ref, bool& is_long) {
+  State& s = *state_;
+  s.qualifier.AllowLongNames(true);
+  const QualifiedNames& names = Qualify(ref);
+  s.qualifier.AllowLongNames(false);
+  is_long = s.qualifier.WrittenWhole();
+  return names;
+}
+
 const QualifiedNames& NameQualifier::Qualify(const std::vector<StatementInfo>& statements,
                                              const Reference& ref) {
   while (state_->told + 1 < static_cast<long>(statements.size()) &&
@@ -369,21 +443,36 @@ const QualifiedNames& NameQualifier::Qualify(const std::vector<StatementInfo>& s
   return Qualify(ref);
 }
 
+void LongQualifiedName::ForEachPart(EachPart each, void* context) const {
+  const DialectRules& rules = qualify::RulesOf(options_.dialect);
+  const Case link = qualify::LinkCaseOf(rules, options_.fold);
+  qualify::PartSplitter splitter(ref_, rules.splits_quoted_dots);
+  std::string text;
+  Part part;
+  for (; splitter.Next(text, part); text.clear()) {
+    qualify::FoldPart(part, qualify::CaseOf(rules, options_.fold, part.quoted), link, text);
+    each(context, std::string_view(text).substr(part.offset, part.length));
+  }
+}
+
+void AppendQualifiedPart(std::string_view part, bool first, std::string& out) {
+  if (!first) out.push_back('.');
+  if (!NeedsQuotes(part)) {
+    out.append(part);
+    return;
+  }
+  out.push_back('"');
+  for (const char c : part) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
 void AppendQualifiedName(const QualifiedNames& names,
                          const QualifiedNames::Name& name, std::string& out) {
   for (std::size_t i = 0; i < name.part_count; ++i) {
-    if (i != 0) out.push_back('.');
-    const std::string_view part = names.Part(name, i);
-    if (!NeedsQuotes(part)) {
-      out.append(part);
-      continue;
-    }
-    out.push_back('"');
-    for (const char c : part) {
-      if (c == '"') out.push_back('"');
-      out.push_back(c);
-    }
-    out.push_back('"');
+    AppendQualifiedPart(names.Part(name, i), i == 0, out);
   }
 }
 

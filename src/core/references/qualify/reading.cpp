@@ -118,9 +118,11 @@ class StatementReading : public ReferenceSink {
 // last one has come.
 class ReferenceReading : public ReferenceSink {
  public:
+  // `parts`, when given, is `sink` taking long names part by part.
   ReferenceReading(std::string_view script, const NameOptions& options, QualifiedSink& sink,
-                   EarlyStatements& early)
-      : qualifier_(script, options), sink_(sink), early_(early) {}
+                   QualifiedPartsSink* parts, EarlyStatements& early)
+      : options_(options), qualifier_(script, options), sink_(sink), parts_(parts),
+        early_(early) {}
 
   void References(const Reference* refs, std::size_t count) override {
     for (std::size_t i = 0; i < count; ++i) {
@@ -130,11 +132,11 @@ class ReferenceReading : public ReferenceSink {
         Emit(r, index);
       } else if (r.statement <= told_) {
         // Late: qualified now, handed out in its place.
-        Held& h = held_.emplace_back(Held{r, index, true, r.kind == RefKind::kTable, {}});
-        if (h.has_names) h.names = qualifier_.Qualify(r);
+        Held& h = held_.emplace_back(Held{r, index, true, r.kind == RefKind::kTable});
+        if (h.has_names) h.names = QualifyOrNot(r, h.is_long);
         Qualified(r, index);
       } else {
-        held_.push_back(Held{r, index, false, false, {}});
+        held_.push_back(Held{r, index, false, false});
       }
     }
     Drain();
@@ -166,8 +168,23 @@ class ReferenceReading : public ReferenceSink {
     std::uint64_t index = 0;
     bool ready = false;      // qualified as it came
     bool has_names = false;  // a table's, with its names
-    QualifiedNames names;
+    bool is_long = false;    // its names made by LongQualifiedName
+    QualifiedNames names = {};
   };
+
+  // Qualify(r), unless the sink takes `r`'s name part by part.
+  const QualifiedNames& QualifyOrNot(const Reference& r, bool& is_long) {
+    is_long = false;
+    if (parts_ == nullptr) return qualifier_.Qualify(r);
+    return qualifier_.QualifyUnlessLong(r, is_long);
+  }
+  void Hand(const Reference& r, const QualifiedNames& names, bool is_long) {
+    if (is_long) {
+      parts_->LongQualifiedReference(r, LongQualifiedName(r, options_, names.names[0].temporary));
+    } else {
+      sink_.QualifiedReference(r, &names);
+    }
+  }
 
   // Whether the qualifier has been told `statement`, telling it the
   // statements up to it: handed out already, or kept by the first reading;
@@ -222,21 +239,27 @@ class ReferenceReading : public ReferenceSink {
   void Hand(Held& h) {
     if (!h.ready) {
       Emit(h.ref, h.index);
+    } else if (!h.has_names) {
+      sink_.QualifiedReference(h.ref, nullptr);
     } else {
-      sink_.QualifiedReference(h.ref, h.has_names ? &h.names : nullptr);
+      Hand(h.ref, h.names, h.is_long);
     }
   }
   void Emit(const Reference& r, std::uint64_t index) {
     if (r.kind != RefKind::kTable) {
       sink_.QualifiedReference(r, nullptr);
     } else {
-      sink_.QualifiedReference(r, &qualifier_.Qualify(r));
+      bool is_long = false;
+      const QualifiedNames& names = QualifyOrNot(r, is_long);
+      Hand(r, names, is_long);
     }
     Qualified(r, index);
   }
 
+  const NameOptions& options_;
   NameQualifier qualifier_;
   QualifiedSink& sink_;
+  QualifiedPartsSink* parts_;
   EarlyStatements& early_;
   std::vector<Held> held_;
   std::size_t first_held_ = 0;
@@ -248,20 +271,30 @@ class ReferenceReading : public ReferenceSink {
   int open_late_ = 0;        // told statements whose late references are to come
 };
 
-}  // namespace
-
-void FindQualifiedReferences(std::string_view script, const NameOptions& options,
-                             QualifiedSink& sink) {
+void Find(std::string_view script, const NameOptions& options, QualifiedSink& sink,
+          QualifiedPartsSink* parts) {
   EarlyStatements early;
   StatementReading statements(script, options, sink, early);
   FindReferences(script, statements);
-  ReferenceReading references(script, options, sink, early);
+  ReferenceReading references(script, options, sink, parts, early);
   if (statements.Stopped()) {
     if (early.Noted() == 0) return;
     references.StopAfter(early.Noted());
   }
   FindReferences(script, references);
   references.Finish();
+}
+
+}  // namespace
+
+void FindQualifiedReferences(std::string_view script, const NameOptions& options,
+                             QualifiedSink& sink) {
+  Find(script, options, sink, nullptr);
+}
+
+void FindQualifiedReferences(std::string_view script, const NameOptions& options,
+                             QualifiedPartsSink& sink) {
+  Find(script, options, sink, &sink);
 }
 
 }  // namespace sqltables

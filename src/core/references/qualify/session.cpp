@@ -432,7 +432,9 @@ std::size_t Session::FoldedParts(std::string_view name, bool string,
     p.quoted = true;
     parts.push_back(p);
   } else {
-    SplitName(name, rules_.splits_quoted_dots, text_, parts);
+    Reference written;
+    written.text = name;
+    SplitReference(written, rules_.splits_quoted_dots, text_, parts);
   }
   if (parts.size() > max) return parts.size();
   for (std::size_t k = 0; k < parts.size(); ++k) {
