@@ -39,9 +39,16 @@ function toBytes(sql) {
 // The bytes of the core's last answer, `size` of them (-1: out of memory),
 // seen where they are: valid until the module's next call.
 function answer(module, size) {
-  if (size < 0) throw new RangeError('sqltables: out of memory for the answer');
-  const at = module._sqltables_answer();
+  const at = answerAt(module, size);
   return module.HEAPU8.subarray(at, at + size);
+}
+
+// Where the core's last answer of `size` bytes begins in the module's
+// memory (4-byte aligned, so its words read from HEAPU32 at at / 4).
+function answerAt(module, size) {
+  if (size < 0) throw new RangeError('sqltables: out of memory for the answer');
+  // An address past 2 GB comes as a negative 32-bit number.
+  return module._sqltables_answer() >>> 0;
 }
 
 // The dialects and folds the core knows, read from it once.
@@ -56,14 +63,20 @@ function knownNames() {
 }
 
 // The options of references() as the core takes them: the dialect's and
-// the fold's index, and the database's and schema's UTF-8.
+// the fold's index, and the database's and schema's UTF-8. Those of a
+// call without options are made once.
+const kNoBytes = new Uint8Array(0);
+let defaultOptions = null;
 function nameOptions(options) {
-  if (options === undefined || options === null) options = {};
+  if (options === undefined || options === null) {
+    defaultOptions ??= nameOptions({});
+    return defaultOptions;
+  }
   if (typeof options !== 'object') throw new TypeError('options must be an object');
   const { dialect = 'generic', database = null, schema = null, fold = null } = options;
   const names = knownNames();
   const text = (value, what) => {
-    if (value === null || value === undefined) return new Uint8Array(0);
+    if (value === null || value === undefined) return kNoBytes;
     if (typeof value !== 'string') throw new TypeError(`${what} must be a string or null`);
     return encoder.encode(value);
   };
@@ -90,7 +103,7 @@ function withInput(sql, after, run) {
   const module = ready();
   const bytes = typeof sql === 'string' && sql.length <= kEncodeInPlace ? null : toBytes(sql);
   const room = bytes === null ? 3 * sql.length : bytes.length;
-  const at = module._malloc(Math.max(room + after.reduce((n, a) => n + a.length, 0), 1));
+  const at = module._malloc(Math.max(room + after.reduce((n, a) => n + a.length, 0), 1)) >>> 0;
   if (at === 0) throw new RangeError('sqltables: out of memory for the SQL text');
   try {
     let size = room;
@@ -121,14 +134,20 @@ function foundParts(counts) {
   const found = { statements: [], references: [], diagnostics: [] };
   for (let s = 0, r = 0, d = 0; s < counts[0] || r < counts[1] || d < counts[2];
        s += kPart, r += kPart, d += kPart) {
-    const bytes = answer(module, module._sqltables_records(s, kPart, r, kPart, d, kPart));
-    const head = new Uint32Array(bytes.buffer, bytes.byteOffset, 2);
-    const words = new Uint32Array(bytes.buffer, bytes.byteOffset + 8, head[0]);
-    const spans = new Uint32Array(bytes.buffer, bytes.byteOffset + 8 + head[0] * 4, head[1] * 2);
-    const all = decoder.decode(bytes.subarray(8 + (head[0] + head[1] * 2) * 4));
-    const made = new Array(head[1]);
-    const text = (i) => made[i] ??= all.slice(spans[2 * i], spans[2 * i + 1]);
-    let w = 0;
+    // The words and spans are read where they are, through the module's
+    // own view of its memory: a view of their own for each part would
+    // cost more than reading them, for a short script.
+    const size = module._sqltables_records(s, kPart, r, kPart, d, kPart);
+    const at = answerAt(module, size);
+    const words = module.HEAPU32;
+    const wordCount = words[at >>> 2];
+    const textCount = words[(at >>> 2) + 1];
+    const spans = (at >>> 2) + 2 + wordCount;
+    const textsAt = at + 8 + (wordCount + textCount * 2) * 4;
+    const all = decoder.decode(module.HEAPU8.subarray(textsAt, at + size));
+    const made = new Array(textCount);
+    const text = (i) => made[i] ??= all.slice(words[spans + 2 * i], words[spans + 2 * i + 1]);
+    let w = (at >>> 2) + 2;
     const orNull = () => {
       const i = words[w++];
       return i === kNone ? null : text(i);
@@ -225,10 +244,10 @@ export function references(sql, options) {
   let size = 0;
   const found = withInput(sql, [o.database, o.schema], (module, at, bytes) => {
     size = bytes;
-    const words = answer(module, module._sqltables_references(
-      at, bytes, o.dialect, o.fold, o.database.length, o.schema.length));
-    const counts = new Uint32Array(words.buffer, words.byteOffset, 3);
-    return foundParts([counts[0], counts[1], counts[2]]);
+    const counts = answerAt(module, module._sqltables_references(
+      at, bytes, o.dialect, o.fold, o.database.length, o.schema.length)) >>> 2;
+    const words = module.HEAPU32;
+    return foundParts([words[counts], words[counts + 1], words[counts + 2]]);
   });
   if (typeof sql === 'string' && size !== sql.length) {
     const at = utf16Offsets(sql);
