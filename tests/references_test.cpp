@@ -933,7 +933,7 @@ TEST_P(ReferencesForm, BlockBitsClassifyEveryByte) {
                                std::string_view::npos;
     return bits;
   };
-  for (const refs::BlockReader read : {refs::ActiveBlockReader(), &refs::ReadBlockBytes}) {
+  for (const refs::BlockReader read : refs::BlockReaders()) {
   for (std::size_t count = 0; count <= 64; ++count) {
     for (int first = 0; first < 256; first += count == 64 ? 1 : 37) {
       std::vector<unsigned char> block(count);  // nothing past the text

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace sqltables::refs {
 
@@ -26,6 +27,10 @@ BlockReader ActiveBlockReader();
 
 // The reader of one byte at a time, for processors without vectors.
 BlockBits ReadBlockBytes(const unsigned char* p, std::size_t count);
+
+// Every reader of this build that the processor runs, the active one
+// first: they give the same bits.
+std::vector<BlockReader> BlockReaders();
 
 }  // namespace sqltables::refs
 
