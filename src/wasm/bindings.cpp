@@ -25,6 +25,8 @@ std::string answer;
 // characters, less than the texts of a large script's references.
 sqltables::ScriptReferences found;
 sqltables::QualifiedNames found_names;
+// Its script, which the caller keeps until it has taken the records.
+std::string_view found_script;
 
 }  // namespace
 
@@ -73,6 +75,7 @@ EMSCRIPTEN_KEEPALIVE long sqltables_references(const char* sql, std::size_t size
                                                std::size_t schema_size) {
   try {
     const std::string_view script(sql, size);
+    found_script = script;
     sqltables::FindReferences(script, found);
     sqltables::NameOptions options;
     if (dialect >= 0 && static_cast<std::size_t>(dialect) < sqltables::DialectNames().size()) {
@@ -104,11 +107,20 @@ namespace {
 // the texts' UTF-8. A text is named by its index; a span counts UTF-16
 // code units of the texts decoded as one string, so that JavaScript makes
 // each text by slicing that string rather than decoding bytes again, and
-// builds its objects without parsing JSON.
+// builds its objects without parsing JSON. When the script's bytes are its
+// UTF-16 units (a JavaScript string of ASCII), a text that stands in the
+// script is a span of the script itself, kFromScript added to its start:
+// JavaScript slices its own string, and the text is not copied.
 class Records {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  static constexpr std::uint32_t kFromScript = 0x80000000;
 
+  // Texts of `script` are spans of it from here on, when `units`.
+  void Start(std::string_view script, bool units) {
+    Clear();
+    script_ = units && script.size() < kFromScript ? script : std::string_view();
+  }
   void Clear() {
     words_.clear();
     spans_.clear();
@@ -150,6 +162,16 @@ class Records {
   }
   // The index of a new text, `bytes` mended as Text mends them.
   std::uint32_t Add(std::string_view bytes) {
+    // Compared as addresses: whether the text is a view into the script.
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const auto script = reinterpret_cast<std::uintptr_t>(script_.data());
+    if (!script_.empty() && at >= script && at - script <= script_.size() &&
+        bytes.size() <= script_.size() - (at - script)) {
+      const auto offset = static_cast<std::uint32_t>(at - script);
+      spans_.push_back(kFromScript + offset);
+      spans_.push_back(offset + static_cast<std::uint32_t>(bytes.size()));
+      return static_cast<std::uint32_t>(spans_.size() / 2 - 1);
+    }
     spans_.push_back(units_);
     bool ascii = true;
     for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -179,6 +201,7 @@ class Records {
   std::string texts_;
   std::uint32_t units_ = 0;
   std::vector<std::pair<const char*, std::uint32_t>> fixed_;
+  std::string_view script_;
 };
 
 Records records;
@@ -269,14 +292,15 @@ extern "C" {
 // offset), database and schema; for each reference its statement, role,
 // kind, name, parts (their number, then each), alias, offset, length,
 // depth, clause, qualified parts (their number, or none), temporary; for
-// each diagnostic its offset and message. Returns the answer's size, or -1
-// when memory ran out.
+// each diagnostic its offset and message. `script_units` says that the
+// script's bytes are its UTF-16 units (see Records). Returns the answer's
+// size, or -1 when memory ran out.
 EMSCRIPTEN_KEEPALIVE long sqltables_records(std::size_t first_statement, std::size_t statements,
                                             std::size_t first_reference, std::size_t references,
                                             std::size_t first_diagnostic,
-                                            std::size_t diagnostics) {
+                                            std::size_t diagnostics, int script_units) {
   try {
-    records.Clear();
+    records.Start(found_script, script_units != 0);
     const auto each = [](std::size_t all, std::size_t first, std::size_t count, auto record) {
       first = std::min(first, all);
       count = std::min(count, all - first);

@@ -129,7 +129,10 @@ function withInput(sql, after, run) {
 // order, a text is a slice of the part's texts decoded once.
 const kPart = 50000;
 const kNone = 0xffffffff;
-function foundParts(counts) {
+// `sql`, when given, is the script as a string of ASCII: the texts that
+// stand in it are slices of it.
+const kFromScript = 0x80000000;
+function foundParts(counts, sql) {
   const module = ready();
   const found = { statements: [], references: [], diagnostics: [] };
   for (let s = 0, r = 0, d = 0; s < counts[0] || r < counts[1] || d < counts[2];
@@ -137,7 +140,7 @@ function foundParts(counts) {
     // The words and spans are read where they are, through the module's
     // own view of its memory: a view of their own for each part would
     // cost more than reading them, for a short script.
-    const size = module._sqltables_records(s, kPart, r, kPart, d, kPart);
+    const size = module._sqltables_records(s, kPart, r, kPart, d, kPart, sql === null ? 0 : 1);
     const at = answerAt(module, size);
     const words = module.HEAPU32;
     const wordCount = words[at >>> 2];
@@ -146,7 +149,9 @@ function foundParts(counts) {
     const textsAt = at + 8 + (wordCount + textCount * 2) * 4;
     const all = decoder.decode(module.HEAPU8.subarray(textsAt, at + size));
     const made = new Array(textCount);
-    const text = (i) => made[i] ??= all.slice(words[spans + 2 * i], words[spans + 2 * i + 1]);
+    const slice = (begin, end) =>
+      begin >= kFromScript ? sql.slice(begin - kFromScript, end) : all.slice(begin, end);
+    const text = (i) => made[i] ??= slice(words[spans + 2 * i], words[spans + 2 * i + 1]);
     let w = (at >>> 2) + 2;
     const orNull = () => {
       const i = words[w++];
@@ -247,7 +252,8 @@ export function references(sql, options) {
     const counts = answerAt(module, module._sqltables_references(
       at, bytes, o.dialect, o.fold, o.database.length, o.schema.length)) >>> 2;
     const words = module.HEAPU32;
-    return foundParts([words[counts], words[counts + 1], words[counts + 2]]);
+    const ascii = typeof sql === 'string' && bytes === sql.length ? sql : null;
+    return foundParts([words[counts], words[counts + 1], words[counts + 2]], ascii);
   });
   if (typeof sql === 'string' && size !== sql.length) {
     const at = utf16Offsets(sql);
