@@ -4,6 +4,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -126,7 +127,7 @@ class Records {
     spans_.clear();
     texts_.clear();
     units_ = 0;
-    fixed_.clear();
+    fixed_.fill(Slot());
   }
   void Word(std::size_t word) { words_.push_back(static_cast<std::uint32_t>(word)); }
   // A text of the script or of the qualifier; not UTF-8 is mended as the
@@ -142,15 +143,12 @@ class Records {
   // A fixed text of the library's (a role's name, a message): one index
   // for all its uses.
   void Fixed(std::string_view name) {
-    for (const auto& [data, index] : fixed_) {
-      if (data == name.data()) {
-        Word(index);
-        return;
-      }
+    // Looked up by its address in a small table: a reference has three.
+    Slot& slot = fixed_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 2) % kFixedSlots];
+    if (slot.index_and_one == 0 || slot.data != name.data() || slot.size != name.size()) {
+      slot = {name.data(), name.size(), Add(name) + 1};
     }
-    const std::uint32_t index = Add(name);
-    fixed_.push_back({name.data(), index});
-    Word(index);
+    Word(slot.index_and_one - 1);
   }
   void Write(std::string& out) const {
     const std::uint32_t head[2] = {static_cast<std::uint32_t>(words_.size()),
@@ -200,7 +198,14 @@ class Records {
   std::vector<std::uint32_t> spans_;
   std::string texts_;
   std::uint32_t units_ = 0;
-  std::vector<std::pair<const char*, std::uint32_t>> fixed_;
+  // A slot that two texts share holds the last: the other is added anew.
+  static constexpr std::size_t kFixedSlots = 128;
+  struct Slot {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::uint32_t index_and_one = 0;  // 0: empty
+  };
+  std::array<Slot, kFixedSlots> fixed_{};
   std::string_view script_;
 };
 

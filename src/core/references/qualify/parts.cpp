@@ -43,6 +43,23 @@ void AppendUnquoted(std::string_view quoted, std::string& out) {
   }
 }
 
+// Appends the part of a plain name that begins at `from` to `text`, and
+// describes it in `part`; returns where the next part begins, or npos
+// after the last.
+std::size_t SplitPlainPart(std::string_view name, std::size_t from, std::string& text,
+                           Part& part) {
+  const std::size_t dot = name.find('.', from);
+  const std::string_view piece = name.substr(from, dot - from);
+  part = Part();
+  part.offset = text.size();
+  part.length = piece.size();
+  // t@remote: the link begins at its @ (a leading @ is a variable's).
+  const std::size_t at = piece.find('@', 1);
+  if (at != std::string_view::npos) part.link = at;
+  text.append(piece);
+  return dot == std::string_view::npos ? dot : dot + 1;
+}
+
 }  // namespace
 
 void AppendStringContent(std::string_view literal, std::string& out) {
@@ -114,20 +131,8 @@ bool PartSplitter::Next(std::string& text, Part& part) {
 }
 
 bool PartSplitter::NextPlain(std::string& text, Part& part) {
-  const std::size_t dot = name_.find('.', pos_);
-  const std::string_view piece = name_.substr(pos_, dot - pos_);
-  part = Part();
-  part.offset = text.size();
-  part.length = piece.size();
-  // t@remote: the link begins at its @ (a leading @ is a variable's).
-  const std::size_t at = piece.find('@', 1);
-  if (at != std::string_view::npos) part.link = at;
-  text.append(piece);
-  if (dot == std::string_view::npos) {
-    mode_ = Mode::kDone;
-  } else {
-    pos_ = dot + 1;
-  }
+  pos_ = SplitPlainPart(name_, pos_, text, part);
+  if (pos_ == std::string_view::npos) mode_ = Mode::kDone;
   return true;
 }
 
@@ -183,6 +188,14 @@ bool PartSplitter::NextPiece(std::string& text, Part& part) {
 
 void SplitReference(const Reference& ref, bool split_quoted_dots,
                     std::string& text, std::vector<Part>& parts) {
+  // The common case, a plain name, needs no splitter's state.
+  if (ref.form == NameForm::kParts && IsPlain(ref.text)) {
+    Part part;
+    for (std::size_t from = 0; from != std::string_view::npos; parts.push_back(part)) {
+      from = SplitPlainPart(ref.text, from, text, part);
+    }
+    return;
+  }
   PartSplitter splitter(ref, split_quoted_dots);
   Part part;
   while (splitter.Next(text, part)) parts.push_back(part);
