@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "json_output.h"
+#include "references/keywords.h"
 #include "references/qualified_names.h"
 #include "references/references.h"
 #include "text/utf8.h"
@@ -28,6 +30,15 @@ sqltables::ScriptReferences found;
 sqltables::QualifiedNames found_names;
 // Its script, which the caller keeps until it has taken the records.
 std::string_view found_script;
+
+// The library's fixed texts that JavaScript keeps from call to call (see
+// sqltables_fixed_texts): roles, kinds, clauses and the statements' kinds,
+// by the address of their bytes, which stays the same.
+std::unordered_map<const char*, std::uint32_t> kept_texts;
+// The same by their number.
+std::vector<std::string_view> kept_list;
+
+std::string_view KeptText(std::uint32_t number) { return kept_list[number]; }
 
 }  // namespace
 
@@ -116,6 +127,9 @@ class Records {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   static constexpr std::uint32_t kFromScript = 0x80000000;
+  // A word of kKept and more names a text JavaScript keeps, not one of
+  // the records' own.
+  static constexpr std::uint32_t kKept = 0x40000000;
 
   // Texts of `script` are spans of it from here on, when `units`.
   void Start(std::string_view script, bool units) {
@@ -146,7 +160,10 @@ class Records {
     // Looked up by its address in a small table: a reference has three.
     Slot& slot = fixed_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 2) % kFixedSlots];
     if (slot.index_and_one == 0 || slot.data != name.data() || slot.size != name.size()) {
-      slot = {name.data(), name.size(), Add(name) + 1};
+      const auto kept = kept_texts.find(name.data());
+      const bool is_kept =
+          kept != kept_texts.end() && KeptText(kept->second).size() == name.size();
+      slot = {name.data(), name.size(), (is_kept ? kKept + kept->second : Add(name)) + 1};
     }
     Word(slot.index_and_one - 1);
   }
@@ -321,6 +338,43 @@ EMSCRIPTEN_KEEPALIVE long sqltables_records(std::size_t first_statement, std::si
     return static_cast<long>(answer.size());
   } catch (...) {
     records.Clear();
+    std::string().swap(answer);
+    return -1;
+  }
+}
+
+// The library's fixed texts, joined by line breaks, which the records name
+// as Records::kKept plus their number from here on. Returns the answer's
+// size, or -1 when memory ran out.
+EMSCRIPTEN_KEEPALIVE long sqltables_fixed_texts() {
+  try {
+    if (kept_list.empty()) {
+      using sqltables::RefClause, sqltables::RefKind, sqltables::RefRole;
+      for (const RefRole role : {RefRole::kRead, RefRole::kWrite, RefRole::kDdl}) {
+        kept_list.push_back(sqltables::RoleName(role));
+      }
+      for (int kind = 0; kind <= static_cast<int>(RefKind::kLocation); ++kind) {
+        kept_list.push_back(sqltables::KindName(static_cast<RefKind>(kind)));
+      }
+      for (int clause = 0; clause <= static_cast<int>(RefClause::kOther); ++clause) {
+        kept_list.push_back(sqltables::ClauseName(static_cast<RefClause>(clause)));
+      }
+      for (std::size_t k = 1; k < sqltables::refs::kKeywordCount; ++k) {
+        kept_list.push_back(sqltables::refs::KeywordLowerName(static_cast<sqltables::refs::Kw>(k)));
+      }
+      for (std::uint32_t i = 0; i < kept_list.size(); ++i) {
+        kept_texts.emplace(kept_list[i].data(), i);
+      }
+    }
+    answer.clear();
+    for (const std::string_view text : kept_list) {
+      if (!answer.empty()) answer += '\n';
+      answer += text;
+    }
+    return static_cast<long>(answer.size());
+  } catch (...) {
+    kept_texts.clear();
+    kept_list.clear();
     std::string().swap(answer);
     return -1;
   }

@@ -130,10 +130,14 @@ function withInput(sql, after, run) {
 const kPart = 50000;
 const kNone = 0xffffffff;
 // `sql`, when given, is the script as a string of ASCII: the texts that
-// stand in it are slices of it.
+// stand in it are slices of it. The library's fixed texts (roles, kinds,
+// clauses, the statements' kinds) are read once and kept.
 const kFromScript = 0x80000000;
+const kKept = 0x40000000;
+let keptTexts = null;
 function foundParts(counts, sql) {
   const module = ready();
+  keptTexts ??= decoder.decode(answer(module, module._sqltables_fixed_texts())).split('\n');
   const found = { statements: [], references: [], diagnostics: [] };
   for (let s = 0, r = 0, d = 0; s < counts[0] || r < counts[1] || d < counts[2];
        s += kPart, r += kPart, d += kPart) {
@@ -151,7 +155,8 @@ function foundParts(counts, sql) {
     const made = new Array(textCount);
     const slice = (begin, end) =>
       begin >= kFromScript ? sql.slice(begin - kFromScript, end) : all.slice(begin, end);
-    const text = (i) => made[i] ??= slice(words[spans + 2 * i], words[spans + 2 * i + 1]);
+    const text = (i) => i >= kKept ? keptTexts[i - kKept]
+      : made[i] ??= slice(words[spans + 2 * i], words[spans + 2 * i + 1]);
     let w = (at >>> 2) + 2;
     const orNull = () => {
       const i = words[w++];
