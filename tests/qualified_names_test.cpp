@@ -387,6 +387,8 @@ TEST(QualifiedNames, LongNamesPartByPart) {
   const std::string linked = "select * from " + repeat("a", ".", 20) + "@Remote";
   const std::string hashed = "select * from " + repeat("a", ".", 20) + ".#t";
   const std::string identifier = "select * from identifier('" + repeat("Q", ".", 18) + "')";
+  const std::string late =
+      "unload ('use x; select * from a') join " + repeat("a", ".", 20) + "; select * from u";
   const std::string dropped = "create temp table " + repeat("t", ".", 18) +
                               " (a int); drop table " + repeat("t", ".", 18) + "; select * from t";
   const struct {
@@ -405,6 +407,8 @@ TEST(QualifiedNames, LongNamesPartByPart) {
       {{D::kSnowflake, "db", "s", identifier.c_str(), nullptr}, 1},
       {{D::kMysql, "db", "", dropped.c_str(), nullptr}, 2},
       {{D::kGeneric, "", "", plain.c_str(), nullptr, Fold::kUpper}, 1},
+      // Handed out late, after the statements of UNLOAD's string.
+      {{D::kDuckdb, "db", "", late.c_str(), nullptr}, 1},
   };
   for (const auto& [c, long_names] : cases) {
     Found found;

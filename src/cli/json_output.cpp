@@ -272,14 +272,14 @@ class JsonLine {
 void JsonLine::Escaped(std::string_view bytes) {
   thread_local rapidjson::Writer<StringAppender> writer;
   thread_local std::string mended;
+  if (bytes.size() > kLargeString) {
+    LargeEscaped(bytes);
+    return;
+  }
   if (!IsAscii(bytes)) {
     mended.clear();
     AppendValidUtf8(bytes, mended);
     bytes = mended;
-  }
-  if (bytes.size() > kLargeString) {
-    LargeEscaped(bytes);
-    return;
   }
   writer.Reset(stream_);
   writer.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
@@ -294,20 +294,30 @@ void JsonLine::LargePlainStr(std::string_view bytes) {
   stream_.Put('"');
 }
 
-// `bytes`, valid UTF-8, escaped piece by piece: each piece ends before a
-// character's first byte, and goes through the writer without the quotes
-// it puts around it.
+// `bytes` mended and escaped piece by piece, each piece going through the
+// writer without the quotes it puts around it. A piece ends before a byte
+// that continues no character, or after three that do, past which none
+// belongs to a character begun before: so no character is cut, and each
+// piece is mended as the whole would be.
 void JsonLine::LargeEscaped(std::string_view bytes) {
+  const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
   rapidjson::StringBuffer piece_out;
   rapidjson::Writer<rapidjson::StringBuffer> writer;
+  std::string mended;
   stream_.Put('"');
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::size_t end = std::min(bytes.size(), i + kLargeString);
-    while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) ++end;
+    for (int k = 0; k < 3 && end < bytes.size() && continues(bytes[end]); ++k) ++end;
+    std::string_view piece = bytes.substr(i, end - i);
+    if (!IsAscii(piece)) {
+      mended.clear();
+      AppendValidUtf8(piece, mended);
+      piece = mended;
+    }
     piece_out.Clear();
     writer.Reset(piece_out);
-    writer.String(bytes.data() + i, static_cast<rapidjson::SizeType>(end - i));
+    writer.String(piece.data(), static_cast<rapidjson::SizeType>(piece.size()));
     stream_.Append(piece_out.GetString() + 1, piece_out.GetSize() - 2);
     i = end;
   }

@@ -380,6 +380,11 @@ EMSCRIPTEN_KEEPALIVE long sqltables_fixed_texts() {
   }
 }
 
-EMSCRIPTEN_KEEPALIVE const char* sqltables_answer() { return answer.data(); }
+// The answer's bytes, on the heap (where malloc aligns them to 8), not in
+// the string's own few bytes: JavaScript reads their words at 4-byte steps.
+EMSCRIPTEN_KEEPALIVE const char* sqltables_answer() {
+  if (answer.capacity() < 64) answer.reserve(64);
+  return answer.data();
+}
 
 }  // extern "C"

@@ -119,6 +119,9 @@ class LongQualifiedName {
   // `ref` and `options` must outlive the object.
   LongQualifiedName(const Reference& ref, const NameOptions& options, bool temporary)
       : ref_(ref), options_(options), temporary_(temporary) {}
+  // It views what the call it is handed in holds.
+  LongQualifiedName(const LongQualifiedName&) = delete;
+  LongQualifiedName& operator=(const LongQualifiedName&) = delete;
 
   bool temporary() const { return temporary_; }
   // Gives `each` every part in order, each valid for its call.

@@ -4,6 +4,7 @@
 
 #include "references/lexer/lexer.h"
 #include "references/scanner/scanner.h"
+#include "text/text.h"
 
 namespace sqltables {
 
@@ -142,22 +143,21 @@ void AppendDisplayName(const Reference& ref, std::string& out) {
     out.append(ref.text);
     return;
   }
-  out.append(DisplayName(ref));
-}
-
-std::string DisplayName(const Reference& ref) {
-  if (ref.form != NameForm::kParts || IsPlainName(ref.text)) {
-    return std::string(ref.text);
-  }
+  // The tokens appended where they go: a name of megabytes is not made
+  // twice.
   std::vector<Diagnostic> ignored;
   refs::Lexer lexer(ref.text, ignored);
   lexer.ReadAsName();
-  std::string name;
-  name.reserve(ref.text.size());
+  ReserveRoom(out, ref.text.size());
   for (refs::Token t = lexer.NextNamePart(); t.type != refs::TokenType::kEnd;
        t = lexer.NextNamePart()) {
-    name.append(ref.text.substr(t.begin, t.end - t.begin));
+    out.append(ref.text.substr(t.begin, t.end - t.begin));
   }
+}
+
+std::string DisplayName(const Reference& ref) {
+  std::string name;
+  AppendDisplayName(ref, name);
   return name;
 }
 

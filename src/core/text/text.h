@@ -7,6 +7,8 @@
 #ifndef SQLTABLES_CORE_TEXT_TEXT_H
 #define SQLTABLES_CORE_TEXT_TEXT_H
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,6 +70,15 @@ inline std::string_view TrimBlanksView(std::string_view text) {
 
 // `text` with A..Z turned into a..z; every other byte stays.
 std::string LowerAscii(std::string_view text);
+
+// Room in `out` for `more` bytes after its own, grown at least twofold: a
+// reserve of the exact size may reallocate at every call, which appends
+// of many small pieces would pay for quadratically.
+inline void ReserveRoom(std::string& out, std::size_t more) {
+  if (out.capacity() - out.size() < more) {
+    out.reserve(std::max(out.size() + more, 2 * out.capacity()));
+  }
+}
 
 }  // namespace sqltables
 

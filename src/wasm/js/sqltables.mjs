@@ -151,7 +151,8 @@ function foundParts(counts, sql) {
     const textCount = words[(at >>> 2) + 1];
     const spans = (at >>> 2) + 2 + wordCount;
     const textsAt = at + 8 + (wordCount + textCount * 2) * 4;
-    const all = decoder.decode(module.HEAPU8.subarray(textsAt, at + size));
+    // Most parts of an ASCII string have no texts of their own.
+    const all = textsAt === at + size ? '' : decoder.decode(module.HEAPU8.subarray(textsAt, at + size));
     const made = new Array(textCount);
     const slice = (begin, end) =>
       begin >= kFromScript ? sql.slice(begin - kFromScript, end) : all.slice(begin, end);

@@ -6,6 +6,7 @@
 
 #include "references/lexer/lexer.h"
 #include "text/ascii.h"
+#include "text/text.h"
 
 namespace sqltables::qualify {
 namespace {
@@ -34,6 +35,7 @@ bool IsTemplate(std::string_view word) {
 void AppendUnquoted(std::string_view quoted, std::string& out) {
   const char open = quoted.front();
   const char close = open == '[' ? ']' : open;
+  ReserveRoom(out, quoted.size());
   for (std::size_t i = 1; i < quoted.size(); ++i) {
     if (quoted[i] == close) {
       if (i + 1 == quoted.size() || quoted[i + 1] != close) return;  // closed
@@ -137,40 +139,44 @@ bool PartSplitter::NextPlain(std::string& text, Part& part) {
 }
 
 bool PartSplitter::NextLexed(std::string& text, Part& part) {
+  // Where the dialect splits quoted parts at their dots, a part is read
+  // apart first: it may be pieces, which go to `text` one by one.
+  std::string& out = split_quoted_dots_ ? quoted_ : text;
+  if (split_quoted_dots_) quoted_.clear();
+  const std::size_t begin = out.size();
   part = Part();
-  part.offset = text.size();
   bool empty = true;  // nothing of the part read yet
   refs::Token t = lexer_->NextNamePart();
   for (; t.type != refs::TokenType::kEnd && !t.IsPunct('.'); t = lexer_->NextNamePart()) {
     const std::string_view bytes = name_.substr(t.begin, t.end - t.begin);
     if (t.type == refs::TokenType::kQuoted && empty) {
       part.quoted = true;
-      AppendUnquoted(bytes, text);
+      AppendUnquoted(bytes, out);
     } else {
       if (t.type == refs::TokenType::kWord) {
         if (IsTemplate(bytes)) part.literal = true;
         const std::size_t at = bytes.find('@', empty ? 1 : 0);
         if (at != std::string_view::npos && part.link == Part::kNoLink) {
-          part.link = text.size() - part.offset + at;
+          part.link = out.size() - begin + at;
         }
       }
-      text.append(bytes);
+      out.append(bytes);
     }
     empty = false;
   }
   if (t.type == refs::TokenType::kEnd) mode_ = Mode::kDone;
-  part.length = text.size() - part.offset;
-  const std::string_view bytes(text.data() + part.offset, part.length);
-  if (!split_quoted_dots_ || !part.quoted || part.literal ||
-      bytes.find('.') == std::string_view::npos) {
+  part.length = out.size() - begin;
+  part.offset = begin;
+  if (!split_quoted_dots_) return true;
+  if (!part.quoted || part.literal || quoted_.find('.') == std::string::npos) {
+    part.offset = text.size();
+    text.append(quoted_);
     return true;
   }
   // Its pieces come from here on, the first now.
-  quoted_.assign(bytes);
   quoted_part_ = part;
   quoted_part_.link = Part::kNoLink;
   piece_ = 0;
-  text.resize(part.offset);
   return NextPiece(text, part);
 }
 

@@ -57,7 +57,9 @@ class PartSplitter {
   std::size_t pos_ = 0;  // kPlain: where the next part begins
   std::vector<Diagnostic> ignored_;
   std::optional<refs::Lexer> lexer_;
-  std::string quoted_;  // a quoted part being split at its dots
+  // A lexed part read apart, where quoted parts split at their dots, and
+  // split when it is quoted and holds one.
+  std::string quoted_;
   Part quoted_part_;
   std::size_t piece_ = std::string::npos;  // where its next piece begins
 };

@@ -427,9 +427,13 @@ const QualifiedNames& NameQualifier::Qualify(const Reference& ref) {
 
 const QualifiedNames& NameQualifier::QualifyUnlessLong(const Reference& ref, bool& is_long) {
   State& s = *state_;
-  s.qualifier.AllowLongNames(true);
+  // Allowed for this call only, whatever it ends in.
+  struct Allowed {
+    explicit Allowed(Qualifier& q) : q(q) { q.AllowLongNames(true); }
+    ~Allowed() { q.AllowLongNames(false); }
+    Qualifier& q;
+  } allowed(s.qualifier);
   const QualifiedNames& names = Qualify(ref);
-  s.qualifier.AllowLongNames(false);
   is_long = s.qualifier.WrittenWhole();
   return names;
 }
