@@ -99,27 +99,50 @@ function nameOptions(options) {
 // string of up to kEncodeInPlace units is encoded right into the module's
 // memory, in room for its longest UTF-8.
 const kEncodeInPlace = 1 << 20;
+// Room for the scripts of up to kKeptRoom bytes, kept from call to call
+// with its view, which a call would otherwise make afresh: most scripts
+// then need neither an allocation nor a view of their own. The view is
+// made again when the module's memory grows, as its old views then end.
+const kKeptRoom = 1 << 16;
+let kept = null;
+function keptRoom(module) {
+  if (kept === null) {
+    const at = module._malloc(kKeptRoom) >>> 0;
+    if (at === 0) return null;
+    kept = { at, heap: null, view: null };
+  }
+  if (kept.heap !== module.HEAPU8) {
+    kept.heap = module.HEAPU8;
+    kept.view = kept.heap.subarray(kept.at, kept.at + kKeptRoom);
+  }
+  return kept;
+}
 function withInput(sql, after, run) {
   const module = ready();
   const bytes = typeof sql === 'string' && sql.length <= kEncodeInPlace ? null : toBytes(sql);
   const room = bytes === null ? 3 * sql.length : bytes.length;
-  const at = module._malloc(Math.max(room + after.reduce((n, a) => n + a.length, 0), 1)) >>> 0;
+  let need = room;
+  for (const a of after) need += a.length;
+  const room_kept = need <= kKeptRoom ? keptRoom(module) : null;
+  const at = room_kept !== null ? room_kept.at : module._malloc(Math.max(need, 1)) >>> 0;
   if (at === 0) throw new RangeError('sqltables: out of memory for the SQL text');
   try {
     let size = room;
-    if (bytes === null) {
-      size = encoder.encodeInto(sql, module.HEAPU8.subarray(at, at + room)).written;
-    } else {
+    if (bytes !== null) {
       module.HEAPU8.set(bytes, at);
+    } else if (room_kept !== null) {
+      size = encoder.encodeInto(sql, room_kept.view).written;
+    } else {
+      size = encoder.encodeInto(sql, module.HEAPU8.subarray(at, at + room)).written;
     }
     let end = at + size;
     for (const a of after) {
-      module.HEAPU8.set(a, end);
+      if (a.length !== 0) module.HEAPU8.set(a, end);
       end += a.length;
     }
     return run(module, at, size);
   } finally {
-    module._free(at);
+    if (room_kept === null) module._free(at);
   }
 }
 
