@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "forms.h"
 #include "blocks/pass_forms.h"
 #include "get_tables/statement_normaliser.h"
 #include "uGetTables.h"
@@ -184,37 +185,12 @@ void BM_WorstCase(benchmark::State& state) {
 }
 BENCHMARK(BM_WorstCase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Registers `body` once for each form, under "name/form"; a form the
-// processor cannot run is reported with the instructions it lacks.
-void RegisterInEveryForm(const char* name,
-                         void (*body)(benchmark::State&),
-                         benchmark::TimeUnit unit) {
-  using sqltables::PassForm;
-  for (PassForm form : sqltables::kPassForms) {
-    const std::string full =
-        std::string(name) + "/" + std::string(sqltables::PassFormName(form));
-    benchmark::RegisterBenchmark(
-        full.c_str(),
-        [form, body](benchmark::State& state) {
-          if (!sqltables::UsePassForm(form)) {
-            state.SkipWithError(
-                ("this processor lacks " +
-                 std::string(sqltables::MissingInstructions(form)))
-                    .c_str());
-            return;
-          }
-          body(state);
-          sqltables::UsePassForm(sqltables::BestPassForm());
-        })
-        ->Unit(unit);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  using sqltables::bench::RegisterInEveryForm;
   RegisterInEveryForm("BM_Sample", BM_Sample, benchmark::kNanosecond);
   RegisterInEveryForm("BM_Corpus", BM_Corpus, benchmark::kMicrosecond);
   RegisterInEveryForm("BM_NormaliseCorpus", BM_NormaliseCorpus,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "forms.h"
 #include "json_output.h"
 #include "references/lexer/lexer.h"
 #include "references/qualified_names.h"
@@ -100,6 +101,21 @@ void BM_ReferencesCorpusQualified(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferencesCorpusQualified)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The same without options in each form of the passes: the WebAssembly
+// build runs the portable one.
+void BM_ReferencesCorpusQualifiedForm(benchmark::State& state) {
+  sqltables::ScriptReferences refs;
+  sqltables::QualifiedNames names;
+  for (auto _ : state) {
+    for (const std::string& s : Corpus()) {
+      sqltables::FindReferences(s, refs);
+      sqltables::QualifyNames(s, refs, {}, names);
+      benchmark::DoNotOptimize(names.parts.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * CorpusBytes());
+}
+
 // The tokenizer alone over the corpus: the share of the time above that
 // reading tokens takes, whatever the scanner makes of them.
 void BM_ReferencesCorpusTokens(benchmark::State& state) {
@@ -178,4 +194,13 @@ BENCHMARK(BM_ReferencesScript)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  sqltables::bench::RegisterInEveryForm("BM_ReferencesCorpusQualifiedForm",
+                                        BM_ReferencesCorpusQualifiedForm,
+                                        benchmark::kMicrosecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
