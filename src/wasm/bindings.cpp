@@ -382,8 +382,13 @@ EMSCRIPTEN_KEEPALIVE long sqltables_fixed_texts() {
 
 // The answer's bytes, on the heap (where malloc aligns them to 8), not in
 // the string's own few bytes: JavaScript reads their words at 4-byte steps.
+// An answer of words has twelve bytes or more, which are on the heap
+// already, so a reserve that finds no memory changes nothing they need.
 EMSCRIPTEN_KEEPALIVE const char* sqltables_answer() {
-  if (answer.capacity() < 64) answer.reserve(64);
+  try {
+    if (answer.capacity() < 64) answer.reserve(64);
+  } catch (...) {
+  }
   return answer.data();
 }
 

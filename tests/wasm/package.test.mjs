@@ -115,6 +115,64 @@ test('a string\'s offsets count UTF-16 code units', async () => {
   assert.equal(new TextDecoder().decode(bytes.slice(r.offset, r.offset + r.length)), '😀x');
 });
 
+// A string's answer as its UTF-8's answer gives it: byte offsets turned
+// into UTF-16 ones.
+function viaBytes(sql, options) {
+  const found = sqltables.references(new TextEncoder().encode(sql), options);
+  const units = new Map();
+  for (let u = 0, b = 0; u <= sql.length; ) {
+    units.set(b, u);
+    const c = sql.charCodeAt(u);
+    const pair = c >= 0xd800 && c < 0xdc00 && (sql.charCodeAt(u + 1) & 0xfc00) === 0xdc00;
+    b += c < 0x80 ? 1 : c < 0x800 ? 2 : pair ? 4 : 3;
+    u += pair ? 2 : 1;
+  }
+  const at = (b) => units.get(b);
+  const span = (x) => { const begin = at(x.offset); x.length = at(x.offset + x.length) - begin; x.offset = begin; };
+  for (const s of found.statements) { span(s); for (const c of s.ctes) c.offset = at(c.offset); }
+  for (const r of found.references) span(r);
+  for (const d of found.diagnostics) d.offset = at(d.offset);
+  return found;
+}
+
+const kOptions = [undefined, { dialect: 'snowflake', database: 'Db', schema: 'Sc', fold: 'lower' },
+                  { dialect: 'tsql', database: 'Sälës', schema: 'dbo' }];
+
+// ASCII strings take their texts as slices of themselves and the fixed
+// texts from the kept list; others decode them: every field must agree
+// with the bytes' answer.
+test('a string\'s references are its UTF-8\'s, offsets counted in UTF-16', async () => {
+  await sqltables.init();
+  const scripts = readdirSync(corpus).filter((n) => n.endsWith('.sql'))
+    .map((n) => readFileSync(join(corpus, n), 'utf8'));
+  scripts.push('with c as (select 1) select * from c, "A"."b".t x; use database m; select * from t@l',
+               'select * from \ud800 t, 😀.x, "é"."f"', 'select * from t\0x');
+  for (const sql of scripts) {
+    for (const options of kOptions) assert.deepEqual(sqltables.references(sql, options), viaBytes(sql, options), sql);
+  }
+});
+
+// A string is encoded into room of 64 KB kept across calls when three
+// bytes a unit and the options' bytes fit (21,844 units with these), through
+// a view that must be made again once the module's memory grows.
+test('scripts at the kept room\'s limit, before and after the memory grows', async () => {
+  await sqltables.init();
+  const options = kOptions[1];
+  const sized = (units) => {
+    const head = 'select * from a.b x join "C"."d" on 1; ';
+    const sql = head + 'select ' + 'x'.repeat(units - head.length - 16) + ' from z.t';
+    assert.equal(sql.length, units);
+    return sql;
+  };
+  const scripts = [21844, 21845].map(sized);
+  const before = scripts.map((sql) => sqltables.references(sql, options));
+  sqltables.references('select a from t1 join t2 on t1.k = t2.k;\n'.repeat(1_000_000));
+  scripts.forEach((sql, i) => {
+    assert.deepEqual(sqltables.references(sql, options), before[i]);
+    assert.deepEqual(before[i], viaBytes(sql, options));
+  });
+});
+
 test('a U+FEFF that begins a text is kept, and the texts after it stay whole', async () => {
   await sqltables.init();
   const found = sqltables.references('with \uFEFFa as (select * from t) select * from \uFEFFa');

@@ -76,7 +76,7 @@ std::string LowerAscii(std::string_view text);
 // of many small pieces would pay for quadratically.
 inline void ReserveRoom(std::string& out, std::size_t more) {
   if (out.capacity() - out.size() < more) {
-    out.reserve(std::max(out.size() + more, 2 * out.capacity()));
+    out.reserve(std::max(out.size() + more, std::min(2 * out.capacity(), out.max_size())));
   }
 }
 
