@@ -82,13 +82,10 @@ void BM_ReferencesCorpusJson(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferencesCorpusJson)->Unit(benchmark::kMicrosecond);
 
-// The references' qualified names over the corpus, without options (as
-// every --all --json line has them) and with a dialect and defaults.
-void BM_ReferencesCorpusQualified(benchmark::State& state) {
+// The corpus's references found and qualified with `options`.
+void QualifyCorpus(benchmark::State& state, const sqltables::NameOptions& options) {
   sqltables::ScriptReferences refs;
   sqltables::QualifiedNames names;
-  sqltables::NameOptions options;
-  if (state.range(0) == 1) options = {sqltables::Dialect::kSnowflake, "shop", "raw", {}};
   for (auto _ : state) {
     for (const std::string& s : Corpus()) {
       sqltables::FindReferences(s, refs);
@@ -97,24 +94,21 @@ void BM_ReferencesCorpusQualified(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(state.iterations() * CorpusBytes());
+}
+
+// The references' qualified names over the corpus, without options (as
+// every --all --json line has them) and with a dialect and defaults.
+void BM_ReferencesCorpusQualified(benchmark::State& state) {
+  sqltables::NameOptions options;
+  if (state.range(0) == 1) options = {sqltables::Dialect::kSnowflake, "shop", "raw", {}};
+  QualifyCorpus(state, options);
   state.SetLabel(state.range(0) == 1 ? "snowflake, database and schema" : "no options");
 }
 BENCHMARK(BM_ReferencesCorpusQualified)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same without options in each form of the passes: the WebAssembly
 // build runs the portable one.
-void BM_ReferencesCorpusQualifiedForm(benchmark::State& state) {
-  sqltables::ScriptReferences refs;
-  sqltables::QualifiedNames names;
-  for (auto _ : state) {
-    for (const std::string& s : Corpus()) {
-      sqltables::FindReferences(s, refs);
-      sqltables::QualifyNames(s, refs, {}, names);
-      benchmark::DoNotOptimize(names.parts.data());
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * CorpusBytes());
-}
+void BM_ReferencesCorpusQualifiedForm(benchmark::State& state) { QualifyCorpus(state, {}); }
 
 // The tokenizer alone over the corpus: the share of the time above that
 // reading tokens takes, whatever the scanner makes of them.

@@ -324,6 +324,18 @@ void JsonLine::LargeEscaped(std::string_view bytes) {
   stream_.Put('"');
 }
 
+// Writes the strings it is given as the items of a JSON array, a comma
+// between them.
+struct JsonItems {
+  void operator()(std::string_view item) {
+    line.Comma(!first);
+    first = false;
+    line.Str(item);
+  }
+  JsonLine& line;
+  bool first = true;
+};
+
 // A reference's "name" and "parts" values.
 void NameAndParts(JsonLine& line, const Reference& r) {
   if (IsPlainName(r)) {
@@ -336,15 +348,7 @@ void NameAndParts(JsonLine& line, const Reference& r) {
     if (name.size() > JsonLine::kLargeString) name = std::string();
   }
   line.Fixed(",\"parts\":[");
-  bool first = true;
-  auto each = [&](std::string_view part) {
-    line.Comma(!first);
-    first = false;
-    line.Str(part);
-  };
-  ForEachNamePart(
-      r, [](void* c, std::string_view part) { (*static_cast<decltype(each)*>(c))(part); },
-      &each);
+  ForEachNamePart(r, JsonItems{line});
   line.Fixed("]");
 }
 
@@ -397,12 +401,7 @@ void QualifiedValue(JsonLine& line, const QualifiedNames& q,
 // The same made part by part.
 void QualifiedValue(JsonLine& line, const LongQualifiedName& name) {
   line.Fixed("[");
-  bool first = true;
-  name.ForEachPart([&](std::string_view part) {
-    line.Comma(!first);
-    first = false;
-    line.Str(part);
-  });
+  name.ForEachPart(JsonItems{line});
   TemporaryValue(line, name.temporary());
 }
 

@@ -72,12 +72,6 @@ class GcPause {
   int was_enabled_;
 };
 
-// A vector kept on each thread from call to call: a batch's storage,
-// made and freed on every call, was mapped and unmapped each time, and on
-// several threads the kernel's lock on the address space made the calls
-// wait for one another. A call made while one is using it (from a
-// destructor run in the middle, say) gets a vector of its own. At most
-// `kept` entries stay when the call ends, each trimmed.
 // What a kept entry may hold on to from call to call (TrimKept of each
 // kind): a result of a large text is freed, not kept.
 inline void TrimKept(std::string& text) {
@@ -85,6 +79,12 @@ inline void TrimKept(std::string& text) {
 }
 inline void TrimKept(SqlText&) {}
 
+// A vector kept on each thread from call to call: a batch's storage,
+// made and freed on every call, was mapped and unmapped each time, and on
+// several threads the kernel's lock on the address space made the calls
+// wait for one another. A call made while one is using it (from a
+// destructor run in the middle, say) gets a vector of its own. At most
+// `kept` entries stay when the call ends, each trimmed.
 template <typename T, std::size_t kept = 4096>
 class KeptVector {
  public:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "references/references.h"
@@ -128,7 +129,8 @@ class LongQualifiedName {
   void ForEachPart(EachPart each, void* context) const;
   template <typename Each>
   void ForEachPart(Each&& each) const {
-    ForEachPart([](void* c, std::string_view part) { (*static_cast<Each*>(c))(part); },
+    using Callable = std::remove_reference_t<Each>;
+    ForEachPart([](void* c, std::string_view part) { (*static_cast<Callable*>(c))(part); },
                 static_cast<void*>(&each));
   }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sqltables {
@@ -148,6 +149,13 @@ void AppendNameParts(const Reference& ref, std::vector<std::string>& parts);
 // valid for its call: a name of any length without its parts held.
 void ForEachNamePart(const Reference& ref, void (*each)(void* context, std::string_view part),
                      void* context);
+template <typename Each>
+void ForEachNamePart(const Reference& ref, Each&& each) {
+  using Callable = std::remove_reference_t<Each>;
+  ForEachNamePart(
+      ref, [](void* c, std::string_view part) { (*static_cast<Callable*>(c))(part); },
+      static_cast<void*>(&each));
+}
 
 // True when the name is its parts and dots alone (no quote, blank or
 // comment): its display name is `text` and its parts are `text` split at

@@ -123,15 +123,15 @@ function withInput(sql, after, run) {
   const room = bytes === null ? 3 * sql.length : bytes.length;
   let need = room;
   for (const a of after) need += a.length;
-  const room_kept = need <= kKeptRoom ? keptRoom(module) : null;
-  const at = room_kept !== null ? room_kept.at : module._malloc(Math.max(need, 1)) >>> 0;
+  const inKept = need <= kKeptRoom ? keptRoom(module) : null;
+  const at = inKept !== null ? inKept.at : module._malloc(Math.max(need, 1)) >>> 0;
   if (at === 0) throw new RangeError('sqltables: out of memory for the SQL text');
   try {
     let size = room;
     if (bytes !== null) {
       module.HEAPU8.set(bytes, at);
-    } else if (room_kept !== null) {
-      size = encoder.encodeInto(sql, room_kept.view).written;
+    } else if (inKept !== null) {
+      size = encoder.encodeInto(sql, inKept.view).written;
     } else {
       size = encoder.encodeInto(sql, module.HEAPU8.subarray(at, at + room)).written;
     }
@@ -142,7 +142,7 @@ function withInput(sql, after, run) {
     }
     return run(module, at, size);
   } finally {
-    if (room_kept === null) module._free(at);
+    if (inKept === null) module._free(at);
   }
 }
 

@@ -78,6 +78,12 @@ void AppendStringContent(std::string_view literal, std::string& out);
 // is not kWritten, to `link_rule`.
 void FoldPart(const Part& part, Case rule, Case link_rule, std::string& text);
 
+// Folds a table name's part as `rules` and `fold` have it, its @link too.
+inline void FoldNamePart(const Part& part, const DialectRules& rules, Fold fold,
+                         std::string& text) {
+  FoldPart(part, CaseOf(rules, fold, part.quoted), LinkCaseOf(rules, fold), text);
+}
+
 // ASCII case folding of a run of bytes in place.
 void FoldCase(char* bytes, std::size_t size, Case rule);
 

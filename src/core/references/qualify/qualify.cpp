@@ -184,13 +184,11 @@ bool Qualifier::FoldedParts(const sqltables::Reference& ref) {
   qualify::SplitReference(ref, rules_.splits_quoted_dots, out_.text, parts_);
   bool takes_defaults = ref.form != NameForm::kString &&
                         ref.form != NameForm::kExpression;
-  const Case link = qualify::LinkCaseOf(rules_, options_.fold);
   for (const Part& p : parts_) {
     // A template's parts are what the template makes: neither folded nor
     // put after defaults.
     if (p.literal) takes_defaults = false;
-    qualify::FoldPart(p, qualify::CaseOf(rules_, options_.fold, p.quoted), link,
-                      out_.text);
+    qualify::FoldNamePart(p, rules_, options_.fold, out_.text);
   }
   return takes_defaults;
 }
@@ -199,8 +197,7 @@ void Qualifier::AppendFolded(const Part& p, std::string& text) {
   Part folded = p;
   folded.offset = text.size();
   text.append(scratch_, p.offset, p.length);
-  qualify::FoldPart(folded, qualify::CaseOf(rules_, options_.fold, p.quoted),
-                    qualify::LinkCaseOf(rules_, options_.fold), text);
+  qualify::FoldNamePart(folded, rules_, options_.fold, text);
   parts_.push_back(folded);
 }
 
@@ -449,12 +446,11 @@ const QualifiedNames& NameQualifier::Qualify(const std::vector<StatementInfo>& s
 
 void LongQualifiedName::ForEachPart(EachPart each, void* context) const {
   const DialectRules& rules = qualify::RulesOf(options_.dialect);
-  const Case link = qualify::LinkCaseOf(rules, options_.fold);
   qualify::PartSplitter splitter(ref_, rules.splits_quoted_dots);
   std::string text;
   Part part;
   for (; splitter.Next(text, part); text.clear()) {
-    qualify::FoldPart(part, qualify::CaseOf(rules, options_.fold, part.quoted), link, text);
+    qualify::FoldNamePart(part, rules, options_.fold, text);
     each(context, std::string_view(text).substr(part.offset, part.length));
   }
 }
