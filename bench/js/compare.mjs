@@ -3,7 +3,8 @@
 // references(), node-sql-parser's tableList, sqlparser-ts (the Rust
 // sqlparser as WebAssembly) and libpg-query (the PostgreSQL parser as
 // WebAssembly), each listing the tables its own way, with the statements
-// each refuses. Each figure is the median of PASSES passes over the corpus.
+// each refuses. Each figure is the median of PASSES samples, a sample being
+// as many passes over the corpus as fill SAMPLE_MS, divided by their number.
 //
 //   node bench/js/compare.mjs PACKAGE_DIR [PEERS_DIR]
 import { readdirSync, readFileSync } from 'node:fs';
@@ -12,10 +13,14 @@ import { join, resolve } from 'node:path';
 import os from 'node:os';
 
 const [packageDir, peersDir = 'build/bench-js'] = process.argv.slice(2);
-// Every engine runs WARMUP passes first, so that each is timed as a
-// long-running program runs it, its code compiled and warm.
+// Every engine runs WARMUP passes and for WARMUP_MS at least first, so
+// that each is timed as a long-running program runs it, its code compiled
+// and warm: a count alone leaves a fast engine's WebAssembly still in
+// its first, unoptimised tier when it is timed.
 const passes = Number(process.env.PASSES ?? 21);
 const warmup = Number(process.env.WARMUP ?? 30);
+const warmupMs = Number(process.env.WARMUP_MS ?? 1000);
+const sampleMs = Number(process.env.SAMPLE_MS ?? 20);
 const corpus = resolve(new URL('../corpus', import.meta.url).pathname);
 const statements = readdirSync(corpus).filter((f) => f.endsWith('.sql')).sort()
   .map((f) => readFileSync(join(corpus, f), 'latin1').replace(/\r?\n/g, '\r\n'));
@@ -64,19 +69,27 @@ function pass(engine) {
   return refused;
 }
 
+const now = () => Number(process.hrtime.bigint()) / 1e6;
+
 console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} processors; Node.js ${process.version};` +
-            ` ${statements.length} statements, median of ${passes} passes after ${warmup}`);
+            ` ${statements.length} statements, median of ${passes} samples of ${sampleMs} ms or one pass,` +
+            ` after ${warmup} passes and ${warmupMs} ms`);
 console.log('| engine | whole corpus | statements refused | vs sqltables references() |');
 console.log('| --- | ---: | ---: | ---: |');
 let base = null;
 for (const [name, engine] of Object.entries(engines)) {
+  const warmupStart = now();
   const refused = pass(engine);
-  for (let i = 1; i < warmup; ++i) pass(engine);
+  for (let i = 1; i < warmup || now() - warmupStart < warmupMs; ++i) pass(engine);
+  // The passes a sample takes, from the last warm pass's time.
+  const passStart = now();
+  pass(engine);
+  const repeat = Math.max(1, Math.ceil(sampleMs / Math.max(now() - passStart, 1e-3)));
   const times = [];
   for (let i = 0; i < passes; ++i) {
-    const start = process.hrtime.bigint();
-    pass(engine);
-    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+    const start = now();
+    for (let k = 0; k < repeat; ++k) pass(engine);
+    times.push((now() - start) / repeat);
   }
   times.sort((a, b) => a - b);
   const median = times[Math.floor(passes / 2)];

@@ -20,6 +20,12 @@
 #include "text/utf8.h"
 #include "uGetTables.h"
 
+#if defined(__GNUC__)
+#define SQLTABLES_INLINE __attribute__((always_inline)) inline
+#else
+#define SQLTABLES_INLINE inline
+#endif
+
 namespace {
 
 std::string answer;
@@ -141,9 +147,16 @@ class Records {
     spans_.clear();
     texts_.clear();
     units_ = 0;
-    fixed_.fill(Slot());
+    // The slots of the texts added by the last call end with it; those of
+    // kept texts stay.
+    if (++call_ == kKeptSlot) {
+      fixed_.fill(Slot());
+      call_ = 1;
+    }
   }
-  void Word(std::size_t word) { words_.push_back(static_cast<std::uint32_t>(word)); }
+  SQLTABLES_INLINE void Word(std::size_t word) {
+    words_.push_back(static_cast<std::uint32_t>(word));
+  }
   // A text of the script or of the qualifier; not UTF-8 is mended as the
   // JSON line mends it.
   void Text(std::string_view bytes) { Word(Add(bytes)); }
@@ -159,13 +172,16 @@ class Records {
   void Fixed(std::string_view name) {
     // Looked up by its address in a small table: a reference has three.
     Slot& slot = fixed_[(reinterpret_cast<std::uintptr_t>(name.data()) >> 2) % kFixedSlots];
-    if (slot.index_and_one == 0 || slot.data != name.data() || slot.size != name.size()) {
+    if (slot.data != name.data() || slot.size != name.size() ||
+        (slot.call != kKeptSlot && slot.call != call_)) {
       const auto kept = kept_texts.find(name.data());
-      const bool is_kept =
-          kept != kept_texts.end() && KeptText(kept->second).size() == name.size();
-      slot = {name.data(), name.size(), (is_kept ? kKept + kept->second : Add(name)) + 1};
+      if (kept != kept_texts.end() && KeptText(kept->second).size() == name.size()) {
+        slot = {name.data(), name.size(), kKept + kept->second, kKeptSlot};
+      } else {
+        slot = {name.data(), name.size(), Add(name), call_};
+      }
     }
-    Word(slot.index_and_one - 1);
+    Word(slot.index);
   }
   void Write(std::string& out) const {
     const std::uint32_t head[2] = {static_cast<std::uint32_t>(words_.size()),
@@ -220,13 +236,21 @@ class Records {
   struct Slot {
     const char* data = nullptr;
     std::size_t size = 0;
-    std::uint32_t index_and_one = 0;  // 0: empty
+    std::uint32_t index = 0;
+    std::uint32_t call = 0;  // the call that added it, or kKeptSlot; 0: empty
   };
+  static constexpr std::uint32_t kKeptSlot = 0xFFFFFFFF;
   std::array<Slot, kFixedSlots> fixed_{};
+  std::uint32_t call_ = 0;  // from 1
   std::string_view script_;
 };
 
 Records records;
+
+// Whether two texts are spelled alike; most that are are the same bytes.
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.data() == b.data() || a == b);
+}
 
 void StatementRecord(std::size_t i) {
   const sqltables::StatementInfo& s = found.statements[i];
@@ -257,10 +281,14 @@ void ReferenceRecord(std::size_t i) {
   written.clear();
   if (sqltables::IsPlainName(r)) {
     // Its text is its name, and its parts are the text split at the dots.
+    // Looked for byte by byte: a name is short, and a call of memchr
+    // costs more than reading it.
     std::size_t start = 0;
-    for (std::size_t dot; (dot = r.text.find('.', start)) != std::string_view::npos;
-         start = dot + 1) {
-      written.push_back(r.text.substr(start, dot - start));
+    for (std::size_t i = 0; i < r.text.size(); ++i) {
+      if (r.text[i] == '.') {
+        written.push_back(r.text.substr(start, i - start));
+        start = i + 1;
+      }
     }
     written.push_back(r.text.substr(start));
   } else {
@@ -278,7 +306,7 @@ void ReferenceRecord(std::size_t i) {
   records.Word(written.size());
   indices.clear();
   for (const std::string_view part : written) {
-    indices.push_back(part == display ? display_index : records.Add(part));
+    indices.push_back(SameText(part, display) ? display_index : records.Add(part));
     records.Word(indices.back());
   }
   records.TextOrNone(r.has_alias, r.alias);
@@ -294,7 +322,7 @@ void ReferenceRecord(std::size_t i) {
     for (std::size_t k = 0; k < q.part_count; ++k) {
       const std::string_view part = found_names.Part(q, k);
       const std::size_t from_end = q.part_count - k;
-      if (from_end <= written.size() && part == written[written.size() - from_end]) {
+      if (from_end <= written.size() && SameText(part, written[written.size() - from_end])) {
         records.Word(indices[written.size() - from_end]);
       } else {
         records.Text(part);

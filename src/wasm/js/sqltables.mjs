@@ -161,7 +161,9 @@ let keptTexts = null;
 function foundParts(counts, sql) {
   const module = ready();
   keptTexts ??= decoder.decode(answer(module, module._sqltables_fixed_texts())).split('\n');
-  const found = { statements: [], references: [], diagnostics: [] };
+  const statements = new Array(counts[0]);
+  const references = new Array(counts[1]);
+  const diagnostics = new Array(counts[2]);
   for (let s = 0, r = 0, d = 0; s < counts[0] || r < counts[1] || d < counts[2];
        s += kPart, r += kPart, d += kPart) {
     // The words and spans are read where they are, through the module's
@@ -177,54 +179,62 @@ function foundParts(counts, sql) {
     // Most parts of an ASCII string have no texts of their own.
     const all = textsAt === at + size ? '' : decoder.decode(module.HEAPU8.subarray(textsAt, at + size));
     const made = new Array(textCount);
-    const slice = (begin, end) =>
-      begin >= kFromScript ? sql.slice(begin - kFromScript, end) : all.slice(begin, end);
-    const text = (i) => i >= kKept ? keptTexts[i - kKept]
-      : made[i] ??= slice(words[spans + 2 * i], words[spans + 2 * i + 1]);
-    let w = (at >>> 2) + 2;
-    const orNull = () => {
-      const i = words[w++];
-      return i === kNone ? null : text(i);
-    };
-    const list = () => {
-      const n = words[w++];
-      const items = new Array(n);
-      for (let k = 0; k < n; ++k) items[k] = text(words[w++]);
-      return items;
-    };
-    for (let i = Math.min(kPart, counts[0] - s); i > 0; --i) {
-      const offset = words[w++];
-      const length = words[w++];
-      const kind = text(words[w++]);
-      const ctes = new Array(words[w++]);
-      for (let k = 0; k < ctes.length; ++k) {
-        const name = text(words[w++]);
-        ctes[k] = { name, offset: words[w++] };
+    const text = (i) => {
+      if (i >= kKept) return keptTexts[i - kKept];
+      let t = made[i];
+      if (t === undefined) {
+        const begin = words[spans + 2 * i];
+        const end = words[spans + 2 * i + 1];
+        t = made[i] = begin >= kFromScript ? sql.slice(begin - kFromScript, end) : all.slice(begin, end);
       }
-      const database = orNull();
-      found.statements.push({ offset, length, kind, ctes, database, schema: orNull() });
+      return t;
+    };
+    // The cursor `w` is moved here alone, not by helpers: a variable that
+    // closures change lives in memory, not in a register.
+    let w = (at >>> 2) + 2;
+    for (let i = s, last = Math.min(s + kPart, counts[0]); i < last; ++i) {
+      const offset = words[w];
+      const length = words[w + 1];
+      const kind = text(words[w + 2]);
+      const ctes = new Array(words[w + 3]);
+      w += 4;
+      for (let k = 0; k < ctes.length; ++k, w += 2) {
+        ctes[k] = { name: text(words[w]), offset: words[w + 1] };
+      }
+      const database = words[w] === kNone ? null : text(words[w]);
+      const schema = words[w + 1] === kNone ? null : text(words[w + 1]);
+      w += 2;
+      statements[i] = { offset, length, kind, ctes, database, schema };
     }
-    for (let i = Math.min(kPart, counts[1] - r); i > 0; --i) {
-      const statement = words[w++];
-      const role = text(words[w++]);
-      const kind = text(words[w++]);
-      const name = text(words[w++]);
-      const parts = list();
-      const alias = orNull();
-      const offset = words[w++];
-      const length = words[w++];
-      const depth = words[w++];
-      const clause = text(words[w++]);
-      const qualified = words[w] === kNone ? (++w, null) : list();
-      found.references.push({ statement, role, kind, name, parts, alias, offset, length, depth,
-                              clause, qualified, temporary: words[w++] === 1 });
+    for (let i = r, last = Math.min(r + kPart, counts[1]); i < last; ++i) {
+      const statement = words[w];
+      const role = text(words[w + 1]);
+      const kind = text(words[w + 2]);
+      const name = text(words[w + 3]);
+      const parts = new Array(words[w + 4]);
+      w += 5;
+      for (let k = 0; k < parts.length; ++k) parts[k] = text(words[w++]);
+      const alias = words[w] === kNone ? null : text(words[w]);
+      const offset = words[w + 1];
+      const length = words[w + 2];
+      const depth = words[w + 3];
+      const clause = text(words[w + 4]);
+      w += 5;
+      let qualified = null;
+      if (words[w] === kNone) {
+        ++w;
+      } else {
+        qualified = new Array(words[w++]);
+        for (let k = 0; k < qualified.length; ++k) qualified[k] = text(words[w++]);
+      }
+      references[i] = { statement, role, kind, name, parts, alias, offset, length, depth,
+                        clause, qualified, temporary: words[w++] === 1 };
     }
-    for (let i = Math.min(kPart, counts[2] - d); i > 0; --i) {
-      const offset = words[w++];
-      found.diagnostics.push({ offset, message: text(words[w++]) });
+    for (let i = d, last = Math.min(d + kPart, counts[2]); i < last; ++i, w += 2) {
+      diagnostics[i] = { offset: words[w], message: text(words[w + 1]) };
     }
   }
-  return found;
+  return { statements, references, diagnostics };
 }
 
 // The table list of a select statement: each line ended by CR LF. A string

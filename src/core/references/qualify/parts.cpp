@@ -50,16 +50,18 @@ void AppendUnquoted(std::string_view quoted, std::string& out) {
 // after the last.
 std::size_t SplitPlainPart(std::string_view name, std::size_t from, std::string& text,
                            Part& part) {
-  const std::size_t dot = name.find('.', from);
-  const std::string_view piece = name.substr(from, dot - from);
   part = Part();
+  // The dot that ends the part and its link's @ (t@remote; a leading @ is
+  // a variable's), found in one reading: a part is short, and a search
+  // for each costs more than the bytes.
+  std::size_t dot = from;
+  for (; dot < name.size() && name[dot] != '.'; ++dot) {
+    if (name[dot] == '@' && dot > from && part.link == Part::kNoLink) part.link = dot - from;
+  }
   part.offset = text.size();
-  part.length = piece.size();
-  // t@remote: the link begins at its @ (a leading @ is a variable's).
-  const std::size_t at = piece.find('@', 1);
-  if (at != std::string_view::npos) part.link = at;
-  text.append(piece);
-  return dot == std::string_view::npos ? dot : dot + 1;
+  part.length = dot - from;
+  text.append(name.substr(from, dot - from));
+  return dot == name.size() ? std::string_view::npos : dot + 1;
 }
 
 }  // namespace
