@@ -46,6 +46,18 @@ std::vector<std::string_view> kept_list;
 
 std::string_view KeptText(std::uint32_t number) { return kept_list[number]; }
 
+// The kept texts begin with the names of the roles, kinds and clauses, in
+// the order of their values: a reference names them by number.
+using sqltables::RefClause, sqltables::RefKind, sqltables::RefRole;
+constexpr std::size_t kRoleNames = static_cast<std::size_t>(RefRole::kDdl) + 1;
+constexpr std::size_t kKindNames = static_cast<std::size_t>(RefKind::kLocation) + 1;
+constexpr std::size_t kClauseNames = static_cast<std::size_t>(RefClause::kOther) + 1;
+std::size_t KeptNumber(RefRole role) { return static_cast<std::size_t>(role); }
+std::size_t KeptNumber(RefKind kind) { return kRoleNames + static_cast<std::size_t>(kind); }
+std::size_t KeptNumber(RefClause clause) {
+  return kRoleNames + kKindNames + static_cast<std::size_t>(clause);
+}
+
 }  // namespace
 
 extern "C" {
@@ -183,6 +195,17 @@ class Records {
     }
     Word(slot.index);
   }
+  // The name of a role, kind or clause: by its number once the texts are
+  // kept, without a lookup.
+  template <typename Value>
+  void Named(Value value, std::string_view name) {
+    const std::size_t number = KeptNumber(value);
+    if (number < kept_list.size()) {
+      Word(kKept + number);
+    } else {
+      Fixed(name);
+    }
+  }
   void Write(std::string& out) const {
     const std::uint32_t head[2] = {static_cast<std::uint32_t>(words_.size()),
                                    static_cast<std::uint32_t>(spans_.size() / 2)};
@@ -275,8 +298,8 @@ void ReferenceRecord(std::size_t i) {
   thread_local std::vector<std::uint32_t> indices;
   const sqltables::Reference& r = found.references[i];
   records.Word(r.statement);
-  records.Fixed(sqltables::RoleName(r.role));
-  records.Fixed(sqltables::KindName(r.kind));
+  records.Named(r.role, sqltables::RoleName(r.role));
+  records.Named(r.kind, sqltables::KindName(r.kind));
   std::string_view display = r.text;
   written.clear();
   if (sqltables::IsPlainName(r)) {
@@ -313,7 +336,7 @@ void ReferenceRecord(std::size_t i) {
   records.Word(r.offset);
   records.Word(r.length);
   records.Word(r.depth);
-  records.Fixed(sqltables::ClauseName(r.clause));
+  records.Named(r.clause, sqltables::ClauseName(r.clause));
   const sqltables::QualifiedNames::Name& q = found_names.names[i];
   if (q.part_count == 0) {
     records.Word(Records::kNone);
@@ -377,14 +400,13 @@ EMSCRIPTEN_KEEPALIVE long sqltables_records(std::size_t first_statement, std::si
 EMSCRIPTEN_KEEPALIVE long sqltables_fixed_texts() {
   try {
     if (kept_list.empty()) {
-      using sqltables::RefClause, sqltables::RefKind, sqltables::RefRole;
-      for (const RefRole role : {RefRole::kRead, RefRole::kWrite, RefRole::kDdl}) {
-        kept_list.push_back(sqltables::RoleName(role));
+      for (std::size_t role = 0; role < kRoleNames; ++role) {
+        kept_list.push_back(sqltables::RoleName(static_cast<RefRole>(role)));
       }
-      for (int kind = 0; kind <= static_cast<int>(RefKind::kLocation); ++kind) {
+      for (std::size_t kind = 0; kind < kKindNames; ++kind) {
         kept_list.push_back(sqltables::KindName(static_cast<RefKind>(kind)));
       }
-      for (int clause = 0; clause <= static_cast<int>(RefClause::kOther); ++clause) {
+      for (std::size_t clause = 0; clause < kClauseNames; ++clause) {
         kept_list.push_back(sqltables::ClauseName(static_cast<RefClause>(clause)));
       }
       for (std::size_t k = 1; k < sqltables::refs::kKeywordCount; ++k) {
