@@ -3,9 +3,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corpus.h"
 #include "references/qualified_names.h"
+#include "references/qualify/parts.h"
 #include "references/references.h"
 
 namespace sqltables {
@@ -348,6 +350,41 @@ TEST(QualifiedNames, QualifiedAsTheyCome) {
 // A name of more parts than a reader should hold split is made part by
 // part, and its parts are those the held form gives: folded, quoted dots
 // split where the dialect splits them, temporary names as they are.
+// Where each part's @link begins (Oracle's t@remote): seen in no output
+// but a dialect's fold of it, so checked on the splitter itself. "-" for
+// a part with none.
+TEST(QualifiedNames, PartLinks) {
+  const struct {
+    const char* name;
+    const char* parts;  // each part, "|" between them
+    const char* links;  // each part's link, "," between them
+  } cases[] = {
+      {"a@b", "a@b", "1"},        {"@a", "@a", "-"},        {"@a@b", "@a@b", "2"},
+      {"a@@", "a@@", "1"},        {"@", "@", "-"},          {"a.@b", "a|@b", "-,-"},
+      {"x.y@z.", "x|y@z|", "-,1,-"}, {"", "", "-"},          {"db.t@x@y", "db|t@x@y", "-,1"},
+      {"a..b@", "a||b@", "-,-,1"},
+  };
+  for (const auto& c : cases) {
+    Reference ref;
+    ref.text = c.name;
+    ref.length = ref.text.size();
+    std::string text;
+    std::vector<qualify::Part> parts;
+    qualify::SplitReference(ref, false, text, parts);
+    std::string got_parts, got_links;
+    for (const qualify::Part& part : parts) {
+      if (&part != &parts.front()) {
+        got_parts += '|';
+        got_links += ',';
+      }
+      got_parts += text.substr(part.offset, part.length);
+      got_links += part.link == qualify::Part::kNoLink ? "-" : std::to_string(part.link);
+    }
+    EXPECT_EQ(got_parts, c.parts) << c.name;
+    EXPECT_EQ(got_links, c.links) << c.name;
+  }
+}
+
 TEST(QualifiedNames, LongNamesPartByPart) {
   struct Found : QualifiedPartsSink {
     std::string names;

@@ -71,26 +71,40 @@ function pass(engine) {
 
 const now = () => Number(process.hrtime.bigint()) / 1e6;
 
-console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} processors; Node.js ${process.version};` +
-            ` ${statements.length} statements, median of ${passes} samples of ${sampleMs} ms or one pass,` +
-            ` after ${warmup} passes and ${warmupMs} ms`);
-console.log('| engine | whole corpus | statements refused | vs sqltables references() |');
-console.log('| --- | ---: | ---: | ---: |');
-let base = null;
-for (const [name, engine] of Object.entries(engines)) {
+// Warms each engine and finds the passes a sample of it takes, from the
+// median of three timed passes (so one slow pass does not decide it).
+const runs = Object.entries(engines).map(([name, engine]) => {
   const warmupStart = now();
   const refused = pass(engine);
   for (let i = 1; i < warmup || now() - warmupStart < warmupMs; ++i) pass(engine);
-  // The passes a sample takes, from the last warm pass's time.
-  const passStart = now();
-  pass(engine);
-  const repeat = Math.max(1, Math.ceil(sampleMs / Math.max(now() - passStart, 1e-3)));
-  const times = [];
-  for (let i = 0; i < passes; ++i) {
+  const three = [0, 1, 2].map(() => {
     const start = now();
-    for (let k = 0; k < repeat; ++k) pass(engine);
-    times.push((now() - start) / repeat);
+    pass(engine);
+    return now() - start;
+  }).sort((a, b) => a - b);
+  const repeat = Math.max(1, Math.ceil(sampleMs / Math.max(three[1], 1e-3)));
+  return { name, engine, refused, repeat, times: [] };
+});
+// The engines' samples are taken in turn, each round starting with the
+// next engine: none is timed always first on a fresh heap, or always
+// last after the others' garbage.
+for (let i = 0; i < passes; ++i) {
+  for (let k = 0; k < runs.length; ++k) {
+    const run = runs[(i + k) % runs.length];
+    const start = now();
+    for (let r = 0; r < run.repeat; ++r) pass(run.engine);
+    run.times.push((now() - start) / run.repeat);
   }
+}
+
+console.log(`machine: ${os.cpus()[0].model}, ${os.cpus().length} processors; Node.js ${process.version};` +
+            ` ${statements.length} statements; each engine warmed by ${warmup} passes and ${warmupMs} ms,` +
+            ` then the median of ${passes} samples taken in turn, a sample as many passes as fill` +
+            ` ${sampleMs} ms (one pass of an engine slower than that)`);
+console.log('| engine | whole corpus | statements refused | vs sqltables references() |');
+console.log('| --- | ---: | ---: | ---: |');
+let base = null;
+for (const { name, refused, times } of runs) {
   times.sort((a, b) => a - b);
   const median = times[Math.floor(passes / 2)];
   base ??= median;
