@@ -307,10 +307,10 @@ void ReferenceRecord(std::size_t i) {
     // Looked for byte by byte: a name is short, and a call of memchr
     // costs more than reading it.
     std::size_t start = 0;
-    for (std::size_t i = 0; i < r.text.size(); ++i) {
-      if (r.text[i] == '.') {
-        written.push_back(r.text.substr(start, i - start));
-        start = i + 1;
+    for (std::size_t at = 0; at < r.text.size(); ++at) {
+      if (r.text[at] == '.') {
+        written.push_back(r.text.substr(start, at - start));
+        start = at + 1;
       }
     }
     written.push_back(r.text.substr(start));
